@@ -6,6 +6,7 @@
 #include "common/dbutil/erp.h"
 #include "services/price_payway.h"
 #include "zucommon/util/error.h"
+#include "zucommon/util/text.h"
 
 namespace services {
 
@@ -28,7 +29,7 @@ constexpr DiscountLines kPurchase{"PurchaseGoods", "Purchase_ID", "Price"};
 void UpdateBillDiscount(common::dbutil::Session& db, const DiscountLines& lines, std::string_view bill_id,
                         std::string_view party_id) {
     const std::string tag = GetGoodsUnitPriceFieldBase(db, party_id, "BalancePriceType");
-    if (tag.empty()) throw zucommon::util::Error("客户[" + std::string(party_id) + "]不存在");
+    if (tag.empty()) throw zucommon::util::Error("客户[" + zucommon::util::ShownValue(party_id) + "]不存在");
     UpdateBillDiscountAt(db, lines, bill_id, tag);
 }
 

@@ -65,14 +65,17 @@ BillGoods ReadBillGoods(dbutil::Db& db, const BillReadTables& t, std::string_vie
             (own_unit_price ? std::string(t.unit_price_expr) + " unit_price," : std::string()) + "isnull(g." +
             remark +
             ",'') remark,isnull(vc.color,'') color_name,gd.Size_Class "
-            "size_group_id,cast(0 as int) size_ordidx" +
+            "size_group_id,cast(null as int) size_ordidx" +
             std::string(t.line_select) + ",d.* into {rows} from " + goods + " g with (nolock) inner join " +
             detail + " d with (nolock) on d." + gkey + "=g." + gkey +
             " inner join Goods gd with (nolock) on gd.Goods_No=g.Goods_No left join vgoodscolor vc on "
             "vc.goods_no=g.Goods_No and vc.colorid=d.ColorID" +
             std::string(t.line_joins) + " where g." + key + " = ?",
         {dbutil::Value(std::string(bill_id))},
-        {.place = SizePlace::kFieldOrder, .class_column = "size_group_id", .index_column = "size_ordidx"});
+        {.place = SizePlace::kFieldOrder,
+         .class_column = "size_group_id",
+         .index_column = "size_ordidx",
+         .missing_null = true});
 
     if (t.on_cells) t.on_cells(*tx, cols);
     const std::string more(t.line_columns);

@@ -81,7 +81,7 @@ std::optional<Decimal> DecimalOf(const Json* v, std::string_view what,
                                  const std::optional<std::string>& goods) {
     if (v == nullptr || v->is_null() || (v->is_string() && v->get_string().empty())) return std::nullopt;
     if (const auto text = zucommon::util::ReadMoneyText(*v)) return Decimal{*text};
-    throw Error("货品[" + goods.value_or("") + "]的" + Str(what) + "无效");
+    throw Error("货品[" + zucommon::util::ShownValue(goods.value_or("")) + "]的" + Str(what) + "无效");
 }
 
 const Json* Member(const zucommon::util::JsonObject& o, std::string_view key) {
@@ -170,11 +170,13 @@ void LoadEntries(Session& db, const std::string& table, const std::vector<GoodsL
         " a left join goods g on a.goods_id=g.goods_no where a.size_field is null or a.size_field not in (" +
         fields + ")");
     if (!bad.empty()) {
-        const std::string goods = bad[0].Text("goods_id");
+        const std::string goods = zucommon::util::ShownValue(bad[0].Text("goods_id"));
         if (bad[0].Int("known") == 0) throw Error("货品[" + goods + "]不存在");
         if (!bad[0].IsNull("size_field"))
-            throw Error("货品[" + goods + "]的尺码[" + bad[0].Text("size_id") + "]超出单据的尺码列");
-        throw Error("货品[" + goods + "]的尺码组没有尺码[" + bad[0].Text("size_id") + "]");
+            throw Error("货品[" + goods + "]的尺码[" + zucommon::util::ShownValue(bad[0].Text("size_id")) +
+                        "]超出单据的尺码列");
+        throw Error("货品[" + goods + "]的尺码组没有尺码[" +
+                    zucommon::util::ShownValue(bad[0].Text("size_id")) + "]");
     }
     // A colour the goods does not have (also one the dictionary lacks) would be stock and lines
     // that no screen of the goods shows. The caller holds the goods structure, so the goods keeps
@@ -186,8 +188,8 @@ void LoadEntries(Session& db, const std::string& table, const std::vector<GoodsL
         "is null then 0 else 1 end");
     if (!colour.empty()) {
         if (colour[0].IsNull("color_id"))
-            throw Error("货品[" + colour[0].Text("goods_id") + "]的颜色不能为空");
-        throw Error("颜色[" + colour[0].Text("color_id") + "]不存在");
+            throw Error("货品[" + zucommon::util::ShownValue(colour[0].Text("goods_id")) + "]的颜色不能为空");
+        throw Error("颜色[" + zucommon::util::ShownValue(colour[0].Text("color_id")) + "]不存在");
     }
 
     for (int k = 1; k <= n; ++k) {
@@ -270,7 +272,8 @@ std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail) {
             line.discount = DecimalOf(Member(o, "discount"), "折扣", line.goods_id);
             line.remark = TextOf(Member(o, "remark"), "remark");
             if (line.remark && Utf8Chars(*line.remark) > kMaxRemarkChars)
-                throw Error("货品[" + line.goods_id.value_or("") + "]的备注超过500个字");
+                throw Error("货品[" + zucommon::util::ShownValue(line.goods_id.value_or("")) +
+                            "]的备注超过500个字");
             line.delivery_date = TextOf(Member(o, "delivery_date"), "delivery_date");
             if (line.delivery_date && !line.delivery_date->empty())
                 line.delivery_date = zucommon::util::ClientDayTime("delivery_date", *line.delivery_date);

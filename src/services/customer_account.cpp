@@ -130,7 +130,8 @@ CustomerInfo GetCustomerInfo(Session& db, std::string_view customer_id) {
     const Rows rows = db.Query(
         "select top 1 RTRIM(Customer_ID) code,RTRIM(Abbrev) abbrev from Customer where Customer_ID = ?",
         customer_id);
-    if (rows.empty()) throw zucommon::util::Error("客户[" + std::string(customer_id) + "]不存在");
+    if (rows.empty())
+        throw zucommon::util::Error("客户[" + zucommon::util::ShownValue(customer_id) + "]不存在");
     return {rows[0].Text("code"), rows[0].Text("abbrev")};
 }
 

@@ -14,7 +14,9 @@
 #include "services/size_pivot.h"
 #include "zucommon/model/ui.h"
 #include "zucommon/util/client_date.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/date_range.h"
+#include "zucommon/util/error.h"
 
 namespace services {
 
@@ -137,7 +139,12 @@ RptQueryResult OverviewRunnerList(dbutil::Db& db, const zucommon::model::RptQuer
     call.orderby_columns = vars.orderby;
     call.erp_version = true;
     call.rows_body = true;
+    // A bound of the date range and the filter's own member of that bound would name one
+    // parameter twice, which fails the call: such a request is refused before any SQL.
     const auto [begin, end] = zucommon::util::FilterDateRangeDays(in.Filter);
+    for (const auto& [key, bound] : {std::pair{"date_begin", begin}, std::pair{"date_end", end}})
+        if (!bound.empty() && !zucommon::util::ClientDay(key, in.Filter.if_contains(key)).empty())
+            throw zucommon::util::Error(zucommon::util::InvalidParamText(key), 400);
     if (!begin.empty()) call.extra_args.push_back({"@date_begin = ?", dbutil::Value(begin)});
     if (!end.empty()) call.extra_args.push_back({"@date_end= ?", dbutil::Value(end)});
 

@@ -25,12 +25,15 @@ CastTime DayStart(year_month_day d) {
 }
 
 // A custom period's day: an empty text is no bound (`open_end`, the first or last day a date
-// column holds); a text that does not read as a date is refused, never guessed at.
-CastTime ReadCustomDay(std::string_view key, std::string_view text, year_month_day open_end) {
+// column holds); a text that does not read as a date is refused, or no bound as `unread` says,
+// never guessed at.
+CastTime ReadCustomDay(std::string_view key, std::string_view text, year_month_day open_end,
+                       CardUnreadDay unread) {
     if (text.find_first_not_of(' ') == std::string_view::npos) return DayStart(open_end);
     const auto day = zucommon::util::ReadClientDate(text);
-    if (!day) zucommon::util::ThrowInvalidDate(key);
-    return zucommon::util::ClientDateTime(*day);
+    if (day) return zucommon::util::ClientDateTime(*day);
+    if (unread == CardUnreadDay::kNone) return DayStart(open_end);
+    zucommon::util::ThrowInvalidDate(key);
 }
 
 // A period's day as the bound text of a date: days before year 1 or after 9999 (an open period's
@@ -92,8 +95,8 @@ constexpr int kMaxScale = 18;
 
 }  // namespace
 
-CardPeriods GetCardPeriods(std::string_view date_type, std::string_view begin_date,
-                           std::string_view end_date) {
+CardPeriods GetCardPeriods(std::string_view date_type, std::string_view begin_date, std::string_view end_date,
+                           CardUnreadDay unread) {
     const CastTime today = DayStart(zucommon::util::LocalToday());
     const auto back = [&](int n) { return zucommon::util::AddDays(today, -n); };
     CardPeriods p;
@@ -123,8 +126,8 @@ CardPeriods GetCardPeriods(std::string_view date_type, std::string_view begin_da
         prev = {DayStart(year_month_day(d.year() - years(1), January, day(1))),
                 DayStart(year_month_day(d.year() - years(1), December, day(31)))};
     } else if (date_type == "custom") {
-        cur = {ReadCustomDay("begin_date", begin_date, year_month_day(year(1900), January, day(1))),
-               ReadCustomDay("end_date", end_date, year_month_day(year(9999), December, day(31)))};
+        cur = {ReadCustomDay("begin_date", begin_date, year_month_day(year(1900), January, day(1)), unread),
+               ReadCustomDay("end_date", end_date, year_month_day(year(9999), December, day(31)), unread)};
         const CastTime before = zucommon::util::AddDays(cur.begin, -1);
         prev = {zucommon::util::AddDays(before, -WholeDaysBetween(cur.begin, cur.end)), before};
     } else {

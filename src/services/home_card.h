@@ -37,13 +37,21 @@ struct SqlTerm {
     std::vector<common::dbutil::Value> args;
 };
 
+/// How a card reads a custom day that does not read as a date.
+enum class CardUnreadDay {
+    // Refused: the card's previous and year-ago periods would run before the year 1.
+    kRefused,
+    // As no day, like the empty text: the card has only its current period.
+    kNone,
+};
+
 /// GetCardPeriods: the periods of `date_type` ("", "today", "yesterday", "7days", "week",
 /// "month", "year", "custom" with `begin_date` and `end_date` read loosely in UTC, an empty text
 /// leaving that end open: from 1900-01-01, up to 9999-12-31). Throws Error "无效的date_type参数"
-/// (errcode 400) for any other word, and Error "无效的日期格式: begin_date" (or end_date, errcode
-/// 400) for a custom day that does not read as a date.
-CardPeriods GetCardPeriods(std::string_view date_type, std::string_view begin_date,
-                           std::string_view end_date);
+/// (errcode 400) for any other word; a custom day that does not read as a date is read as `unread`
+/// says, refused with Error "无效的日期格式: begin_date" (or end_date, errcode 400).
+CardPeriods GetCardPeriods(std::string_view date_type, std::string_view begin_date, std::string_view end_date,
+                           CardUnreadDay unread = CardUnreadDay::kRefused);
 
 /// "cast(<column> as date) between ? and ?" with the period's two days bound (held within the
 /// years 1 to 9999), or an empty term without a period.

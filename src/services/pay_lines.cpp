@@ -12,6 +12,7 @@
 #include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
+#include "zucommon/util/text.h"
 
 namespace services {
 namespace {
@@ -61,7 +62,7 @@ std::vector<std::string> Numbers(const dbutil::Rows& rows) {
 std::optional<Decimal> PayAmountOf(const Json* v, std::string_view id) {
     if (v == nullptr) return std::nullopt;
     const auto text = zucommon::util::ReadMoneyText(*v);
-    if (!text) throw Error("付款方式[" + std::string(id) + "]的金额无效");
+    if (!text) throw Error("付款方式[" + zucommon::util::ShownValue(id) + "]的金额无效");
     return Decimal{*text};
 }
 

@@ -311,9 +311,11 @@ PermCheck HasPermissionByAppID(Session& db, std::string_view user_id, std::strin
                                PermRuleType rule_id) {
     std::string perm_id = AppPermID(db, app_id);
     if (perm_id.empty()) {
-        if (app_id.starts_with("app_")) throw zucommon::util::Error("找不到权限ID，" + std::string(app_id));
+        if (app_id.starts_with("app_"))
+            throw zucommon::util::Error("找不到权限ID，" + zucommon::util::ShownValue(app_id));
         perm_id = AppPermID(db, "app_" + std::string(app_id));
-        if (perm_id.empty()) throw zucommon::util::Error("找不到权限ID，app_" + std::string(app_id));
+        if (perm_id.empty())
+            throw zucommon::util::Error("找不到权限ID，app_" + zucommon::util::ShownValue(app_id));
     }
     return HasPermission(db, user_id, perm_id, rule_id);
 }

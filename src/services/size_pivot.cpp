@@ -34,7 +34,7 @@ std::string SizePivot::Cells(std::string select_into, std::vector<dbutil::Value>
                                   ? "isnull(d.DisplayIndex, 0)"
                                   : "cast(substring(d.FieldName, 2, 10) as int)";
     const std::string column = dbutil::QuoteIdent(opts.index_column);
-    db_.Exec("update " + cells + " set " + column + " = 0");
+    db_.Exec("update " + cells + " set " + column + (opts.missing_null ? " = null" : " = 0"));
     db_.Exec("update c set c." + column + " = " + index + " from " + cells +
              " c inner join DictSize d on d.Size_Class = c." + dbutil::QuoteIdent(opts.class_column) +
              " and d.[size] = c.[size]");

@@ -36,6 +36,8 @@ struct SizeCellsOpts {
     SizePlace place = SizePlace::kDisplayIndex;
     std::string class_column = "size_class";
     std::string index_column = "size_index";
+    // The place of a size that DictSize lacks for the class: 0, or null (such a cell sorts first).
+    bool missing_null = false;
 };
 
 class SizePivot {
@@ -58,7 +60,8 @@ public:
     /// columns goods_no, the size class and an int place column (`opts`) besides the size columns)
     /// with `args`, turns the rows into cells with p_GetColDataFromSize (every column but the
     /// sizes, plus [size] and quantity), drops the row table and sets the place column to each
-    /// size's place (0 when DictSize lacks the size). Returns the cell table. Throws DbError.
+    /// size's place (0 when DictSize lacks the size, or null with `missing_null`). Returns the cell table.
+    /// Throws DbError.
     std::string Cells(std::string select_into, std::vector<common::dbutil::Value> args,
                       const SizeCellsOpts& opts = {});
 

@@ -4,6 +4,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
 #include "services/account_util.h"
+#include "zucommon/util/text.h"
 
 namespace services {
 namespace {
@@ -52,7 +53,8 @@ SupplierInfo GetSupplierInfo(Session& db, std::string_view supplier_no) {
     const auto rows = db.Query(
         "select top 1 RTRIM(supply_no) code,RTRIM(supply_abv) abbrev from Supply where supply_no = ?",
         supplier_no);
-    if (rows.empty()) throw zucommon::util::Error("供应商[" + std::string(supplier_no) + "]不存在");
+    if (rows.empty())
+        throw zucommon::util::Error("供应商[" + zucommon::util::ShownValue(supplier_no) + "]不存在");
     return {rows[0].Text("code"), rows[0].Text("abbrev")};
 }
 

@@ -12,6 +12,7 @@
 #include "zucommon/model/bind.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
+#include "zucommon/util/text.h"
 #include "zucommon/util/uuid.h"
 
 namespace services {
@@ -86,7 +87,7 @@ void BindRecord(const Json& value, TabSummaryRequest& out) {
 const SummaryTab& SummaryTabOf(const TabSummaryDef& def, std::string_view sum, const TabSummaryRequest& in) {
     const auto it =
         std::find_if(def.tabs.begin(), def.tabs.end(), [&](const SummaryTab& t) { return t.sum == sum; });
-    if (it == def.tabs.end()) throw Error("无效参数" + std::string(sum), 400);
+    if (it == def.tabs.end()) throw Error("无效参数" + zucommon::util::ShownValue(sum), 400);
     if (def.refuse_malformed_tag && !in.RptTag.empty() && !IsServerRptTag(in.RptTag))
         throw zucommon::util::BindError("无效的请求");
     return *it;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/config/config.h"
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/error.h"
 
@@ -100,6 +101,15 @@ TEST_F(CardPeriodTest, UnknownWordsAndUnreadableDaysAreRefusedAndBlankDaysLeaveT
             EXPECT_STREQ(e.what(), text);
             EXPECT_EQ(e.code(), 400);
         }
+    }
+    // The member card reads a custom day that is no date as no day, as it reads the empty text.
+    for (const auto& [begin, end] :
+         {std::pair{"notadate", "2024-01-10"}, std::pair{"2024-01-01", "2024-02-30"}, std::pair{"x", "y"}}) {
+        const CardPeriods read = GetCardPeriods("custom", begin, end, CardUnreadDay::kNone);
+        const CardPeriods as_empty =
+            GetCardPeriods("custom", zucommon::util::ReadClientDate(begin) ? begin : "",
+                           zucommon::util::ReadClientDate(end) ? end : "");
+        EXPECT_EQ(Days(read.current), Days(as_empty.current)) << begin << " " << end;
     }
     // The days are bound, never written into the statement; an open period's neighbours are held
     // within the years a date holds.

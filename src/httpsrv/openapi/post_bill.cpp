@@ -420,19 +420,17 @@ std::vector<JsonObject> RetailPayCells(dbutil::Session& db, std::string_view bil
 }
 
 // The debts around the bill: `effect` (cents) is what the bill adds to the customer's debt.
-// last_debt is the debt before the bill: on the third ERP generation the balance brought forward
-// to its audit; on "635" and "820" the receivable at the bill's date without the bill when it is
-// audited (later bills do not count), the current receivable when it is not.
+// On the third ERP generation last_debt is the balance brought forward to the bill's audit (up to
+// now while it is open) and total_debt adds the bill; on "635" and "820" total_debt is the
+// customer's current receivable (no end date) and last_debt that without the bill.
 void PutDebts(dbutil::Session& db, JsonObject& header, int64_t effect) {
     const std::string customer = Text(header, "customer_id");
-    const int64_t state = static_cast<int64_t>(Number(header, "state"));
     int64_t last = 0;
     if (dbutil::IsVersionMq()) {
+        const int64_t state = static_cast<int64_t>(Number(header, "state"));
         last = Cents(services::GetCustomerLastDebt(db, customer, Text(header, "audit_time"), state));
-    } else if (state != 0) {
-        last = Cents(services::GetCustomerReceivableMoney(db, customer, Text(header, "bill_date"))) - effect;
     } else {
-        last = Cents(services::GetCustomerReceivableMoney(db, customer, ""));
+        last = Cents(services::GetCustomerReceivableMoney(db, customer, "")) - effect;
     }
     header["last_debt"] = FromCents(last);
     header["total_debt"] = FromCents(last + effect);

@@ -14,6 +14,7 @@
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::openapi {
 namespace {
@@ -34,9 +35,10 @@ int64_t ParseTimestamp(const std::string& text) {
     if (first != last && *first == '+') ++first;
     const auto res = std::from_chars(first, last, value);
     if (res.ec == std::errc::result_out_of_range)
-        throw Error("strconv.ParseInt: parsing \"" + text + "\": value out of range");
+        throw Error("strconv.ParseInt: parsing \"" + zucommon::util::ShownValue(text) +
+                    "\": value out of range");
     if (res.ec != std::errc() || res.ptr != last || first == last || (first != text.data() && *first == '-'))
-        throw Error("strconv.ParseInt: parsing \"" + text + "\": invalid syntax");
+        throw Error("strconv.ParseInt: parsing \"" + zucommon::util::ShownValue(text) + "\": invalid syntax");
     return value;
 }
 

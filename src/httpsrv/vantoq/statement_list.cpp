@@ -35,8 +35,7 @@ services::ListDef StatementListDef(const StatementListSpec& spec) {
         def.columns.emplace(field, column.as_object());
         def.default_items.push_back(field);
     }
-    for (const std::string& key : spec.filter_keys)
-        def.filters.push_back({.param = key});
+    def.filters = spec.filters;
     def.page_columns = spec.page_columns;
     def.refuse_malformed_tag = true;
     def.one_filter_json = true;

@@ -2,7 +2,7 @@
 
 // The account statement lists (customer, supplier, customer within a company): entries of the
 // first-generation list mode that need only a session. A statement declares its procedure, its
-// columns and its filter keys; the first reply of a run asked `for_app` adds the statement's own
+// columns and its filters; the first reply of a run asked `for_app` adds the statement's own
 // `total` object, which its handler works out over the run's report table.
 //
 //   Reply PayableCheckList(Request& r) { return StatementListReply(r, List(), SupplierTotal); }
@@ -31,7 +31,8 @@ struct StatementListSpec {
     std::string api_name;
     std::string procedure;
     std::string_view columns_json;  // [{field, title}] in default order
-    std::vector<std::string> filter_keys;
+    // The party and the days of the statement: a day is read as a day before any SQL.
+    std::vector<services::FilterDecl> filters;
     std::vector<std::string> page_columns;  // of the procedure's page, rptid and ordidx among them
     // Arguments right after the five base ones, on every page.
     std::vector<services::RptProcArg> (*lead_args)(const services::ListArgsFor&) = nullptr;

@@ -199,6 +199,12 @@ void RecordReader::Day(std::string_view field, std::string_view key, std::string
     if (need == Need::kRequired && out.empty()) Missing(field, key);
 }
 
+void RecordReader::DayTime(std::string_view field, std::string_view key, std::string& out, Need need) {
+    Note(key, MemberKind::kText);
+    if (const Json* v = Find(key)) out = util::ClientDayTime(key, v);
+    if (need == Need::kRequired && out.empty()) Missing(field, key);
+}
+
 void RecordReader::Int64(std::string_view field, std::string_view key, int64_t& out) {
     Note(key, MemberKind::kNumber);
     const Json* v = Find(key);

@@ -86,6 +86,9 @@ public:
     /// number spelling yyyymmdd) into "yyyy-mm-dd"; throws util::Error "无效的日期格式: <key>"
     /// (errcode 400) for any other value. Blank is no day.
     void Day(std::string_view field, std::string_view key, std::string& out, Need need = Need::kOptional);
+    /// The same for a member that keeps the clock time it was sent with (util::ClientDayTime):
+    /// "yyyy-mm-dd hh:mi:ss" when the text names a time, else "yyyy-mm-dd".
+    void DayTime(std::string_view field, std::string_view key, std::string& out, Need need = Need::kOptional);
     void Int(std::string_view field, std::string_view key, int& out);
     void Int64(std::string_view field, std::string_view key, int64_t& out);
     void Double(std::string_view field, std::string_view key, double& out);

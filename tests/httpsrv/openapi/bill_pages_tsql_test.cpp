@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -343,7 +344,9 @@ TEST_F(BillPagesTsql, SaleOutboundOfAnOrdinaryCustomer) {
 // Each kind, for ordinary and self-run customers, on the three ERP generations: the sheets, then
 // the goods and size groups. Self-run customers get no money sheets and their tag price (吊牌价5:
 // DpPrice5, 0 for a goods without one); the hide switch zeroes unit_price except on the purchase
-// page; "635" reads the first-generation line tables of returns and shop receipts.
+// page; "635" reads the first-generation line tables of returns and shop receipts. On "635" and
+// "820" the debt after a bill is the customer's receivable now, which the bills of the set, dated
+// after today, do not reach yet: 0, and the debt before it that less what the bill adds.
 TEST_F(BillPagesTsql, EachKindGenerationAndCustomer) {
     struct Case {
         const char* erp;
@@ -368,7 +371,7 @@ TEST_F(BillPagesTsql, EachKindGenerationAndCustomer) {
          "sheet[0,0,3,3][32,2,32,0] 备注: =第一行\n第二行|\n"
          "goods\n"
          "sheet[3,3,0,0] 总数量: =9|总金额: =380|\n"
-         "sheet[0,0,3,3][32,4,32,0] 上单欠款: =1285|本单应收: =400| 本单实收: =300|累计欠款: =1380|\n"
+         "sheet[0,0,3,3][32,4,32,0] 上单欠款: =-95|本单应收: =400| 本单实收: =300|累计欠款: =0|\n"
          "sheet 快递费: =20|抹零: =5| 现金: =300|\n"
          "A 50 100 加急 [红S2#1,红M0#2,红L0#3,]\n"
          "A 40 100  [蓝S0#1,蓝M0#2,蓝L7#3,]\n"
@@ -403,7 +406,7 @@ TEST_F(BillPagesTsql, EachKindGenerationAndCustomer) {
          "sheet[0,0,3,3][32,2,32,0] 备注: =第一行\n第二行|\n"
          "goods\n"
          "sheet[3,3,0,0] 总数量: =9|总金额: =380|\n"
-         "sheet[0,0,3,3][32,4,32,0] 上单欠款: =1285|本单应收: =400| 本单实收: =300|累计欠款: =1380|\n"
+         "sheet[0,0,3,3][32,4,32,0] 上单欠款: =-95|本单应收: =400| 本单实收: =300|累计欠款: =0|\n"
          "sheet 快递费: =20|抹零: =5| 现金: =300|\n"
          "A 50 100 加急 [红S2#1,红M0#2,红L0#3,]\n"
          "A 40 100  [蓝S0#1,蓝M0#2,蓝L7#3,]\n"
@@ -424,7 +427,7 @@ TEST_F(BillPagesTsql, EachKindGenerationAndCustomer) {
          "sheet[0,0,3,3][32,2,32,0] 备注: =x y|\n"
          "goods\n"
          "sheet[3,3,0,0] 总数量: =3|总金额: =90|\n"
-         "sheet[0,0,3,3][32,4,32,0] 上单欠款: =0|本单应收: =110| 本单实收: =0|累计欠款: =110|\n"
+         "sheet[0,0,3,3][32,4,32,0] 上单欠款: =-110|本单应收: =110| 本单实收: =0|累计欠款: =0|\n"
          "sheet 快递费: =20|\n"
          "B 30 60  [红F3#1,]\n"
          "[{\"id\":\"C2\",\"sizes\":[\"F\"]}]\n"},
@@ -444,7 +447,7 @@ TEST_F(BillPagesTsql, EachKindGenerationAndCustomer) {
          "sheet[0,0,3,3][32,2,32,0] 备注: =退|\n"
          "goods\n"
          "sheet[3,3,0,0] 总数量: =1|总金额: =45|\n"
-         "sheet[0,0,3,3][32,4,32,0] 上单欠款: =1375|累计欠款: =1380|\n"
+         "sheet[0,0,3,3][32,4,32,0] 上单欠款: =-5|累计欠款: =0|\n"
          "sheet 现金: =-50|\n"
          "A 45 100  [红Snull#1,红Mnull#2,红L1#3,]\n"
          "[{\"id\":\"C3\",\"sizes\":[\"S\",\"M\",\"L\"]}]\n"},
@@ -454,7 +457,7 @@ TEST_F(BillPagesTsql, EachKindGenerationAndCustomer) {
          "sheet[0,0,3,3][32,2,32,0] 备注: =退|\n"
          "goods\n"
          "sheet[3,3,0,0] 总数量: =2|总金额: =90|\n"
-         "sheet[0,0,3,3][32,4,32,0] 上单欠款: =1420|累计欠款: =1380|\n"
+         "sheet[0,0,3,3][32,4,32,0] 上单欠款: =40|累计欠款: =0|\n"
          "sheet 现金: =-50|\n"
          "A 45 100  [红S2#1,红Mnull#2,红Lnull#3,]\n"
          "[{\"id\":\"C3\",\"sizes\":[\"S\",\"M\",\"L\"]}]\n"},
@@ -475,7 +478,7 @@ TEST_F(BillPagesTsql, EachKindGenerationAndCustomer) {
          "sheet 单号: =PAY1|=银行| 日期: =2030-05-05|金额: =300| 审核日期: =2030-05-05 09:00:00|\n"
          "sheet[3,3,0,0] 客户: =C1 一号客户|\n"
          "sheet[0,0,3,3][32,2,32,0] 备注: =五月|\n"
-         "sheet 上单欠款: =1215|本单回款: =300| 累计欠款: =915|\n"},
+         "sheet 上单欠款: =300|本单回款: =300| 累计欠款: =0|\n"},
         {"", false, "费用", "FEE1",
          "sheet 单号: =FEE1|=运费| 日期: =2030-05-05|金额: =50| 审核日期: =2030-05-05 09:00:00|\n"
          "sheet[3,3,0,0] 客户: =C1 一号客户|\n"
@@ -485,7 +488,7 @@ TEST_F(BillPagesTsql, EachKindGenerationAndCustomer) {
          "sheet 单号: =FEE1|=运费| 日期: =2030-05-05|金额: =50| 审核日期: =2030-05-05 09:00:00|\n"
          "sheet[3,3,0,0] 客户: =C1 一号客户|\n"
          "sheet[0,0,3,3][32,2,32,0] 备注: =|\n"
-         "sheet 上单欠款: =865|本单欠款: =50| 累计欠款: =915|\n"},
+         "sheet 上单欠款: =-50|本单欠款: =50| 累计欠款: =0|\n"},
         {"", false, "shop_retailsale", "CK1",
          "sheet 单号: =CK1|=零售| 销售: =张三|=2030-05-02| 审核日期: =2030-05-02 12:00:00|\n"
          "sheet[3,3,0,0] 店铺: =C2 自营店|\n"
@@ -544,6 +547,61 @@ TEST_F(BillPagesTsql, EachKindGenerationAndCustomer) {
             std::string_view(c.id).starts_with("PAY") || std::string_view(c.id).starts_with("FEE");
         EXPECT_EQ(page.contains("showFooter"), !money_page) << c.id;
         EXPECT_EQ(page.contains("rawData"), !money_page) << c.id;
+    }
+}
+
+// The debts of a customer's delivery of 1300, receipt of 300 and fee of 50 on three days before
+// today: on "635" and "820" the debt after each is the current receivable, 1050, and the debt
+// before it that less what the bill adds; on the third generation the balance brought forward to
+// each bill's audit, and that with the bill.
+TEST_F(BillPagesTsql, DebtsOfEachGeneration) {
+    Db().Exec(
+        "insert into Customer(Customer_ID,Customer_Na,abbrev,Mathod) "
+        "values('HC1',N'欠款客户',N'欠',N'批发')");
+    Db().Exec(
+        "insert into Delivery(DeliveryID,Customer_ID,Warehouse_No,Delivery_Date,[Type],Posted,PostedDate) "
+        "values('HD1','HC1','W1','2025-12-10',1,1,'2025-12-10 10:00:00')");
+    Db().Exec(
+        "insert into DeliveryGoods(DeliveryGoodsID,DeliveryID,Goods_No,Quantity,UnitPrice) "
+        "values('HDG1','HD1','A',13,100)");
+    Db().Exec("insert into DeliveryDetail(DeliveryGoodsID,ColorID,Long,S1) values('HDG1','RED','0',13)");
+    Db().Exec(
+        "insert into Payment(Payment_No,Customer_ID,Received_Date,Payment,Amount,Posted,PostedDate) "
+        "values('HPAY1','HC1','2025-12-15',N'银行',300,1,'2025-12-15 10:00:00')");
+    Db().Exec(
+        "insert into Charges(Charge_No,Customer_ID,Charge_Date,Item,Amount,Posted,PostedDate) "
+        "values('HFEE1','HC1','2025-12-16',N'运费',50,1,'2025-12-16 10:00:00')");
+    const auto debts = [&](const char* type, const char* id) {
+        const auto a = Page(type, id);
+        EXPECT_EQ(a.errcode(), 0) << type << " " << id << ": " << a.body;
+        if (a.errcode() != 0) return std::string();
+        const std::string layout = Layout(a.data().as_object());
+        const size_t at = layout.find("上单欠款");
+        return at == std::string::npos ? layout : layout.substr(at, layout.find('\n', at) - at);
+    };
+    struct Case {
+        const char* erp;
+        std::string delivery, receipt, fee;
+    };
+    const Case cases[] = {
+        {"635", "上单欠款: =-250|本单应收: =1300| 本单实收: =0|累计欠款: =1050|",
+         "上单欠款: =1350|本单回款: =300| 累计欠款: =1050|",
+         "上单欠款: =1000|本单欠款: =50| 累计欠款: =1050|"},
+        {"820", "上单欠款: =-250|本单应收: =1300| 本单实收: =0|累计欠款: =1050|",
+         "上单欠款: =1350|本单回款: =300| 累计欠款: =1050|",
+         "上单欠款: =1000|本单欠款: =50| 累计欠款: =1050|"},
+        {"", "上单欠款: =0|本单应收: =1300| 本单实收: =0|累计欠款: =1300|",
+         "上单欠款: =1300|本单回款: =300| 累计欠款: =1000|",
+         "上单欠款: =1000|本单欠款: =50| 累计欠款: =1050|"},
+    };
+    for (const Case& c : cases) {
+        UseErp(c.erp);
+        EXPECT_EQ(debts("出货", "HD1"), c.delivery) << c.erp;
+        EXPECT_EQ(debts("receipt", "HPAY1"), c.receipt) << c.erp;
+        EXPECT_EQ(debts("receivable_fee", "HFEE1"), c.fee) << c.erp;
+        std::printf("ERP \"%s\": delivery %s\n            receipt %s\n            fee %s\n", c.erp,
+                    debts("出货", "HD1").c_str(), debts("receipt", "HPAY1").c_str(),
+                    debts("receivable_fee", "HFEE1").c_str());
     }
 }
 

@@ -20,6 +20,7 @@
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq::httppost {
 
@@ -63,7 +64,7 @@ std::string OutColumns(const std::vector<std::string>& fields) {
     const auto& schema = dbmodel::AppTree{}.Schema();
     std::string out;
     for (const std::string& f : fields) {
-        if (schema.Find(f) == nullptr) throw Error("无效的输出字段: " + f);
+        if (schema.Find(f) == nullptr) throw Error("无效的输出字段: " + zucommon::util::ShownValue(f));
         out += (out.empty() ? "a." : ", a.") + dbutil::QuoteIdent(f);
     }
     return out;

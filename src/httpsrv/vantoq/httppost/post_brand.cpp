@@ -241,7 +241,8 @@ Reply BrandSet(Request& r) {
                             "select (select count(*) from dbo.Goods where Brand = ?) + "
                             "(select count(*) from dbo.RightBrand where Brand = ?)",
                             {Value(in.ID), Value(in.ID)}) > 0)
-            throw Error("品牌[" + in.ID + "]已被货品或品牌权限使用，不能修改名称");
+            throw Error("品牌[" + zucommon::util::ShownValue(in.ID) +
+                        "]已被货品或品牌权限使用，不能修改名称");
     };
     refuse_in_use(db);
 

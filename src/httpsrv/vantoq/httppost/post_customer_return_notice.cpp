@@ -114,9 +114,9 @@ NoticeValues ReadValues(const SaveKeys& keys, std::string_view today) {
 // A notice must name a warehouse and a customer the ERP has.
 void CheckParties(dbutil::Session& db, const NoticeValues& v) {
     if (!db.QueryScalar("select 1 from Warehouse where Warehouse_No = ?", v.warehouse_id))
-        throw Error("仓库[" + v.warehouse_id + "]不存在");
+        throw Error("仓库[" + zucommon::util::ShownValue(v.warehouse_id) + "]不存在");
     if (!db.QueryScalar("select 1 from Customer where Customer_ID = ?", v.customer_id))
-        throw Error("客户[" + v.customer_id + "]不存在");
+        throw Error("客户[" + zucommon::util::ShownValue(v.customer_id) + "]不存在");
 }
 
 std::string Today(Request& r) {

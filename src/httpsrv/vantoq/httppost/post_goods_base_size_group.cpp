@@ -20,6 +20,7 @@
 #include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq::httppost {
 namespace {
@@ -81,7 +82,8 @@ Group GroupOf(const JsonObject& data) {
         std::string key = size.substr(0, size.find_last_not_of(' ') + 1);
         for (char& c : key)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (!seen.insert(std::move(key)).second) throw Error("尺码[" + size + "]重复");
+        if (!seen.insert(std::move(key)).second)
+            throw Error("尺码[" + zucommon::util::ShownValue(size) + "]重复");
     }
     return group;
 }

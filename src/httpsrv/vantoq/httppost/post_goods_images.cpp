@@ -174,7 +174,7 @@ Reply GoodsImagesSet(Request& r) {
     r.Require(kPermGoods, services::rule::kSet);
     args.emplace_back(in.ID);
     if (db.Exec("update dbo.GoodsPicture set " + sets + " where cast(ID as varchar(100)) = ?", args) == 0)
-        throw zucommon::util::Error("货品图片[" + in.ID + "]不存在");
+        throw zucommon::util::Error("货品图片[" + zucommon::util::ShownValue(in.ID) + "]不存在");
     JsonObject data;
     data["id"] = in.ID;
     return Reply::Ok(data);

@@ -25,6 +25,7 @@
 #include "zucommon/util/error.h"
 #include "zucommon/util/files.h"
 #include "zucommon/util/json.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq::httppost {
 
@@ -120,7 +121,7 @@ Reply GoodsPictureSet(Request& r) {
     r.Require(kPermGoodsPictures, services::rule::kSet);
     auto& db = r.Db();
     if (!db.QueryScalar("select 1 text1 from dbo.Goods where Goods_No = ?", in.GoodsID))
-        throw zucommon::util::Error("货品[" + in.GoodsID + "]不存在");
+        throw zucommon::util::Error("货品[" + zucommon::util::ShownValue(in.GoodsID) + "]不存在");
 
     const auto& config = common::config::ReadConfig();
     const std::string& base = config.custom.goods_picture_web_base_url.empty()

@@ -20,6 +20,7 @@
 #include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq::httppost {
 
@@ -76,7 +77,7 @@ Reply SaleDistributePrintData(Request& r) {
     data["receivable_money"] = self_shop ? 0.0 : services::GetCustomerReceivableMoney(db, customer, "");
 
     const std::string f = services::GetGoodsUnitPriceFieldBase(db, customer, "BalancePriceType");
-    if (f.empty()) throw Error("客户[" + customer + "]不存在");
+    if (f.empty()) throw Error("客户[" + zucommon::util::ShownValue(customer) + "]不存在");
     const services::BillLineTables lines{"SortingGoods", "SortingDetail", "SortingID", "SortingGoodsID"};
     services::FillBillPrintLines(db, lines, in.ID, f, setting.print_type, in.NonGroup, data);
 

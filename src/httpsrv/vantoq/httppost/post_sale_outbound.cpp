@@ -640,7 +640,7 @@ Reply SaleOutboundPrintData(Request& r) {
     const std::string customer = TextOf(data, "customer_id");
     data["receivable_money"] = self_shop ? 0.0 : services::GetCustomerReceivableMoney(db, customer, "");
     const std::string f = services::GetGoodsUnitPriceFieldBase(db, customer, "BalancePriceType");
-    if (f.empty()) throw Error("客户[" + customer + "]不存在");
+    if (f.empty()) throw Error("客户[" + zucommon::util::ShownValue(customer) + "]不存在");
 
     const services::BillLineTables lines{"DeliveryGoods", "DeliveryDetail", "DeliveryID", "DeliveryGoodsID",
                                          true};

@@ -13,6 +13,7 @@
 #include "zucommon/model/request.h"
 #include "zucommon/util/client_value.h"
 #include "zucommon/util/json.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq::httppost {
 
@@ -64,7 +65,8 @@ std::vector<std::string> Flags(const JsonObject& filter, std::string_view key, c
     Names seen;
     for (std::string name : zucommon::util::ClientTexts(key, filter.if_contains(key))) {
         if (name == "-other-") name = "other";
-        if (!allowed.contains(name)) throw Error("无效的" + std::string(what) + ": " + name);
+        if (!allowed.contains(name))
+            throw Error("无效的" + std::string(what) + ": " + zucommon::util::ShownValue(name));
         if (seen.insert(name).second) out.push_back(std::string(prefix) + name + "=1");
     }
     return out;

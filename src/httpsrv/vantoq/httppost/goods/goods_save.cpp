@@ -26,6 +26,7 @@
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq::httppost::goods {
 
@@ -377,7 +378,8 @@ void RefuseStructureInUse(Session& db, const std::set<std::string, std::less<>>&
         if (!used.color_ids.empty()) {
             std::string ids;
             for (size_t i = 0; i < used.color_ids.size(); ++i) ids += (i > 0 ? "," : "") + used.color_ids[i];
-            throw Error("货品颜色[" + ids + "]已经被" + used.bill_kind + "使用，不能删除。");
+            throw Error("货品颜色[" + zucommon::util::ShownValue(ids) + "]已经被" + used.bill_kind +
+                        "使用，不能删除。");
         }
     }
 }

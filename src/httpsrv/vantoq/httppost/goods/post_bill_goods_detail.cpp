@@ -75,7 +75,8 @@ Reply BillGoodsDetailGet(Request& r) {
                     {dbutil::Value(in.BillCode), dbutil::Value(in.GoodsID)},
                     {.place = services::SizePlace::kFieldOrder,
                      .class_column = "size_group_id",
-                     .index_column = "size_ordidx"});
+                     .index_column = "size_ordidx",
+                     .missing_null = true});
     const auto detail = tx->Query(
         "select rtrim(ColorID) color_id, color_name, [size] size_id, [size] size_name, "
         "quantity, size_ordidx, '' _f_ from " +

@@ -17,6 +17,7 @@
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq::httppost::order {
 
@@ -59,7 +60,7 @@ Reply OrderPrintDataBase(Request& r, std::string_view /*module_id*/) {
     if (rows.empty() || TextOf(data, "id") != req.ID) throw Error(std::string(services::kBillNotFound));
     const std::string customer = TextOf(data, "customer_id");
     const std::string tag_price = services::GetGoodsUnitPriceFieldBase(db, customer, "BalancePriceType");
-    if (tag_price.empty()) throw Error("客户[" + customer + "]不存在");
+    if (tag_price.empty()) throw Error("客户[" + zucommon::util::ShownValue(customer) + "]不存在");
 
     services::FillBillPrintLines(db, kOrderLines, req.ID, tag_price, setting.print_type, req.NonGroup, data);
 

@@ -91,7 +91,7 @@ struct OpChrecycledateReq {
 void BindRecord(const Json& value, OpChrecycledateReq& out) {
     RecordReader r(value, "SaleorderOpChrecycledateReq");
     r.Text("OrderID", "order_id", out.OrderID, Need::kRequired);
-    r.Text("Date", "date", out.Date, Need::kRequired);
+    r.DayTime("Date", "date", out.Date, Need::kRequired);
     r.Finish();
 }
 

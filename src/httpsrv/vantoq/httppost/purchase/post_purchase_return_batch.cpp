@@ -21,6 +21,7 @@
 #include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq::httppost::purchase {
 namespace {
@@ -53,7 +54,7 @@ void RequireSuppliers(dbutil::Session& tx, const std::string& work) {
     std::string codes;
     for (const auto& row : rows)
         codes += (codes.empty() ? "" : ",") + row.Text("goods_id");
-    throw Error("货品" + codes + "没有设置供应商");
+    throw Error("货品" + zucommon::util::ShownValue(codes) + "没有设置供应商");
 }
 
 // The suppliers the bills of the batch name are those of their goods, known once the work table

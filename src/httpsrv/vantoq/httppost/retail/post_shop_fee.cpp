@@ -28,6 +28,7 @@
 #include "zucommon/util/client_date.h"
 #include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
+#include "zucommon/util/text.h"
 #include "zucommon/util/url_escape.h"
 
 namespace httpsrv::vantoq::httppost::retail {
@@ -90,7 +91,7 @@ void RequireSaveRights(Request& r, const FeeInput& in, std::string_view rule) {
     if (!in.Has("shop_id")) return;
     const std::string shop = in.Text("shop_id");
     if (!r.Db().QueryScalar("select 1 n from Customer where Customer_ID = ?", shop))
-        throw Error("店铺[" + shop + "]不存在");
+        throw Error("店铺[" + zucommon::util::ShownValue(shop) + "]不存在");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq::httppost::stock {
 
@@ -105,14 +106,19 @@ std::vector<Counted> CountedCells(dbutil::Session& db, const StockAdjustSaveRequ
         const GoodsSize* found = nullptr;
         for (const GoodsSize& s : sizes)
             if (s.name == size) found = &s;
-        if (!found) throw Error("货品[" + in.GoodsID + "]的尺码组没有尺码[" + size + "]");
+        if (!found)
+            throw Error("货品[" + zucommon::util::ShownValue(in.GoodsID) + "]的尺码组没有尺码[" +
+                        zucommon::util::ShownValue(size) + "]");
         const Json* color_value = cell.if_contains("color_id");
         if (color_value == nullptr || color_value->is_null())
-            throw Error("货品[" + in.GoodsID + "]的颜色不能为空");
+            throw Error("货品[" + zucommon::util::ShownValue(in.GoodsID) + "]的颜色不能为空");
         const auto colour = colours.find(FoldedCode(sent_color));
-        if (colour == colours.end()) throw Error("颜色[" + sent_color + "]不存在");
+        if (colour == colours.end())
+            throw Error("颜色[" + zucommon::util::ShownValue(sent_color) + "]不存在");
         const std::string& color = colour->second;
-        if (!seen.insert({color, size}).second) throw Error("颜色[" + color + "]尺码[" + size + "]重复");
+        if (!seen.insert({color, size}).second)
+            throw Error("颜色[" + zucommon::util::ShownValue(color) + "]尺码[" +
+                        zucommon::util::ShownValue(size) + "]重复");
         counted.push_back({color, *found, services::BillQuantityOf(cell.if_contains("qty"), in.GoodsID)});
     }
     return counted;

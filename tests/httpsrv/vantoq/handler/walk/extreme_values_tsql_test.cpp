@@ -33,15 +33,17 @@
 
 #include "common/dbutil/background.h"
 #include "common/dbutil/names.h"
+#include "common/dbutil/orm.h"
 #include "httpsrv/context.h"
-#include "httpsrv/vantoq/httpbase/gate.h"
 #include "httpsrv/httputil/session.h"
 #include "httpsrv/route_table.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
+#include "httpsrv/vantoq/httpbase/gate.h"
 #include "scale_data.h"
 #include "services/bill_kind.h"
 #include "services/list_def.h"
 #include "services/money_bill.h"
+#include "services/rpt_runner.h"
 #include "support/scale_data_fixture.h"
 #include "support/slice_types.h"
 #include "zucommon/model/bind.h"
@@ -294,6 +296,88 @@ bool IsWrite(std::string_view path) {
     for (std::string_view verb : verbs)
         if (path.ends_with(verb)) return true;
     return path.starts_with("/http_resource") || path.find("mpsendmessage") != std::string_view::npos;
+}
+
+// A handle over the suite's that notes, for the route its thread is walking, every statement that
+// binds one of the texts `watched` whole or holds it as a quoted literal: a value that reached SQL
+// as it was sent.
+class WatchedTextsDb : public common::dbutil::Db {
+public:
+    WatchedTextsDb(common::dbutil::Db& inner, std::vector<std::string> watched)
+        : inner_(inner), watched_(std::move(watched)) {}
+
+    static inline thread_local std::string route;
+
+    common::dbutil::Result Run(const common::dbutil::Statement& statement) override {
+        Note(statement);
+        return inner_.Run(statement);
+    }
+    std::unique_ptr<common::dbutil::Tx> Begin() override {
+        return std::make_unique<WatchedTx>(*this, inner_.Begin());
+    }
+    const common::dbutil::Dialect& dialect() const override { return inner_.dialect(); }
+    uint64_t DatabaseId() const override { return inner_.DatabaseId(); }
+
+    /// "<route>: <statement>" for each statement that bound a watched text.
+    std::vector<std::string> Hits() {
+        std::lock_guard lock(mu_);
+        return hits_;
+    }
+
+private:
+    class WatchedTx : public common::dbutil::Tx {
+    public:
+        WatchedTx(WatchedTextsDb& db, std::unique_ptr<common::dbutil::Tx> inner)
+            : db_(db), inner_(std::move(inner)) {}
+        common::dbutil::Result Run(const common::dbutil::Statement& statement) override {
+            db_.Note(statement);
+            return inner_->Run(statement);
+        }
+        std::unique_ptr<common::dbutil::Tx> Begin() override {
+            return std::make_unique<WatchedTx>(db_, inner_->Begin());
+        }
+        const common::dbutil::Dialect& dialect() const override { return inner_->dialect(); }
+        uint64_t DatabaseId() const override { return inner_->DatabaseId(); }
+        void Commit() override { inner_->Commit(); }
+        void Rollback() override { inner_->Rollback(); }
+
+    private:
+        WatchedTextsDb& db_;
+        std::unique_ptr<common::dbutil::Tx> inner_;
+    };
+
+    void Note(const common::dbutil::Statement& statement) {
+        for (const std::string& text : watched_) {
+            if (statement.sql.find("'" + text + "'") == std::string::npos) continue;
+            std::lock_guard lock(mu_);
+            hits_.push_back(route + ": '" + text + "' written in " + statement.sql.substr(0, 200));
+            return;
+        }
+        for (const common::dbutil::Value& v : statement.args) {
+            if (v.kind() != common::dbutil::Value::Kind::kText) continue;
+            if (std::find(watched_.begin(), watched_.end(), v.text()) == watched_.end()) continue;
+            std::lock_guard lock(mu_);
+            hits_.push_back(route + ": '" + v.text() + "' in " + statement.sql.substr(0, 200));
+            return;
+        }
+    }
+
+    common::dbutil::Db& inner_;
+    const std::vector<std::string> watched_;
+    std::mutex mu_;
+    std::vector<std::string> hits_;
+};
+
+// The number of characters of a reply's errmsg (0 for a reply without one).
+size_t ErrmsgChars(const std::string& body) {
+    boost::system::error_code ec;
+    const auto parsed = boost::json::parse(body, ec);
+    const auto* errmsg = !ec && parsed.is_object() ? parsed.as_object().if_contains("errmsg") : nullptr;
+    if (errmsg == nullptr || !errmsg->is_string()) return 0;
+    size_t n = 0;
+    for (unsigned char c : errmsg->as_string())
+        n += (c & 0xC0) != 0x80;
+    return n;
 }
 
 struct Reply {
@@ -676,7 +760,7 @@ TEST_F(ExtremeValuesTsql, PagingTagsIdsAndDaysAreAnsweredByTheServer) {
         {"/vantoq/rpt_receipt.list",
          R"({"filter":{"date_range":{"dtype":9,"start":"notadate","end":"2024/5/1"}}})", 0, ""},
         // The period of the paged reports and a list's entry days are read as days; a date range's
-        // bound and the filter's own day of it reach the procedure once.
+        // bound beside the filter's own day of it would name the parameter twice: refused.
         {"/vantoq/rpt_purchase_inbound_bill.list",
          R"({"filter":{"date_type":"custom","billdate_end":"2024-02-30"}})", 400,
          "无效的日期格式: billdate_end"},
@@ -689,9 +773,33 @@ TEST_F(ExtremeValuesTsql, PagingTagsIdsAndDaysAreAnsweredByTheServer) {
         {"/vantoq/goods.overview.retail.vip.detail",
          R"({"filter":{"goods_id":"ZG0000001","date_begin":"2024/04/01",)"
          R"("date_range":{"dtype":9,"start":"20240401","end":"2024-4-30"}}})",
+         400, "无效的date_begin参数"},
+        {"/vantoq/pfgoods.overview.sales.customer.detail",
+         R"({"filter":{"goods_id":"ZG0000001","date_end":"2024-04-30","date_range":{"dtype":9,"start":"2024-04-01"}}})",
          0, ""},
+        {"/vantoq/pfgoods.overview.sales.customer.detail",
+         R"({"filter":{"goods_id":"ZG0000001","date_end":"2024-04-30","date_range":{"dtype":9,"end":"2024-04-20"}}})",
+         400, "无效的date_end参数"},
         {"/vantoq/pfgoods.overview.sales.customer.detail", R"({"filter":{"date_begin":"2024-04-01"}})", 400,
          "无效的goods_id参数"},
+        // The statements' days reach their procedures as days, or are refused, past a party that
+        // is there; so does an order's recycle date.
+        {"/vantoq/receivable_check.list", R"({"filter":{"customer_id":"ZT0000001","date_begin":"2024-02-30"}})",
+         400, "无效的日期格式: date_begin"},
+        {"/vantoq/receivable_check.list", R"({"filter":{"customer_id":"ZT0000001","date_end":true}})", 400,
+         "无效的日期格式: date_end"},
+        {"/vantoq/payable_check.list", R"({"filter":{"supplier_id":"ZV0000001","date_end":"1e3"}})", 400,
+         "无效的日期格式: date_end"},
+        {"/vantoq/company_receivable_check.list",
+         R"({"filter":{"company_id":"ZT0000001","customer_id":"ZT0000001","date_begin":"2024-13-01"}})", 400,
+         "无效的日期格式: date_begin"},
+        {"/vantoq/receivable_check.list",
+         R"({"filter":{"customer_id":"ZT0000001","date_begin":"2024/04/01","date_end":"20241231"}})", 0, ""},
+        {"/vantoq/saleorder.op.chrecycledate", R"({"order_id":"X1","date":"2024-02-30"})", 400,
+         "无效的日期格式: date"},
+        {"/vantoq/saleorder.op.chrecycledate", R"({"order_id":"X1","date":"abc"})", 400, "无效的日期格式: date"},
+        // The member card reads a custom day that is no date as none.
+        {"/vantoq/vip_total_data.card", R"({"date_type":"custom","begin_date":"notadate","end_date":""})", 0, ""},
         // Integer filters past the int of the procedure's parameter.
         {"/vantoq/rpt_sale_outbound.list", R"({"filter":{"state":2147483648}})", 400,
          "字段[state]的数值超出范围"},
@@ -725,32 +833,202 @@ TEST_F(ExtremeValuesTsql, PagingTagsIdsAndDaysAreAnsweredByTheServer) {
     }
 }
 
-// An id past every key column names nothing, and a refusal that shows it shows only its start:
-// every write and every read of one record or bill that reads an id, sent one of 4,000
-// characters (with a plain write's other members).
-TEST_F(ExtremeValuesTsql, ALongIdIsCutInEveryRefusal) {
+// A value past every key column names nothing, and a refusal that shows it shows only its start:
+// every write and every read of one record or bill, sent each member that a refusal may name
+// 4,000 characters long, alone, wherever a request holds it (at the top, in `data`, in a line and
+// in a line's cell) beside a plain bill's other members. No refusal is longer than 200 characters.
+TEST_F(ExtremeValuesTsql, ALongValueIsCutInEveryRefusal) {
     const RouteMap table = BuildPostTable(handler::AllPostTables());
     const std::string session = NewSession();
-    const std::string long_id = LongText();
-    size_t routes = 0, refused = 0;
+    const std::string long_text = LongText();
+    constexpr const char* kNamed[] = {"id",
+                                      "code",
+                                      "name",
+                                      "customer_id",
+                                      "supplier_id",
+                                      "shop_id",
+                                      "warehouse_id",
+                                      "company_id",
+                                      "goods_id",
+                                      "color_id",
+                                      "size",
+                                      "size_id",
+                                      "order_id",
+                                      "bill_id",
+                                      "app_id",
+                                      "perm_id",
+                                      "io_item_id",
+                                      "salesman_id",
+                                      "balance_account_id",
+                                      "payment_id",
+                                      "fee_item_id",
+                                      "user_id",
+                                      "role_id"};
+    const auto body_with = [&](std::string_view key) {
+        boost::json::object cell = {
+            {"color_id", "ZC0000001"}, {"size_id", "Z1"}, {"size", "Z1"}, {"quantity", 1}};
+        boost::json::object line = {{"goods_id", "ZG0000001"}, {"price", 1}, {"quantity", 1}};
+        boost::json::object data = {{"customer_id", "ZT0000001"},
+                                    {"supplier_id", "ZV0000001"},
+                                    {"shop_id", "ZT0000001"},
+                                    {"warehouse_id", "ZW0000001"},
+                                    {"bill_date", "2030-05-02"},
+                                    {"amount", 1},
+                                    {"state", 0},
+                                    {"goods_id", "ZG0000001"},
+                                    {"color_id", "ZC0000001"},
+                                    {"size", "Z1"},
+                                    {"quantity", 1}};
+        for (boost::json::object* o : {&cell, &line, &data})
+            if (o->contains(key) || o == &data) (*o)[key] = long_text;
+        line["detail"] = boost::json::array{cell};
+        data["detail"] = boost::json::array{line};
+        boost::json::object body = data;
+        body["fields"] = boost::json::array{};
+        body["data"] = data;
+        body["unit_type"] = "warehouse";
+        body["unit_id"] = "ZW0000001";
+        body["stocks"] = boost::json::array{cell};
+        return zucommon::util::ToJson(zucommon::util::Json(std::move(body)));
+    };
+    size_t routes = 0, replies = 0, refused = 0, longest = 0;
+    std::vector<std::string> failures;
+    std::map<std::string, std::string> shown;  // "<route> <member>": the refusal
     for (const auto& [path, route] : table) {
         if (!IsWrite(path) && !path.ends_with(".get") && !path.ends_with(".print_data")) continue;
         const std::vector<TracedMember> members = MembersOf(path, route, session);
-        const bool reads_id = std::any_of(members.begin(), members.end(),
-                                          [](const TracedMember& m) { return m.key == "id"; });
-        if (!reads_id) continue;
-        ++routes;
-        const Reply reply = Send(path, route,
-                                 R"({"id":")" + long_id + R"(","fields":[],"data":{"remark":"x"},"state":1})",
-                                 session);
-        ASSERT_TRUE(reply.envelope) << path << ": " << reply.body.substr(0, 300);
-        if (reply.errcode == 0) continue;
-        ++refused;
-        EXPECT_EQ(reply.body.find(std::string(101, 'W')), std::string::npos)
-            << path << ": " << reply.body.substr(0, 300);
+        // A member of the top, or any member of a record or of rows the route reads.
+        const auto reads = [&](std::string_view key) {
+            return std::any_of(members.begin(), members.end(), [&](const TracedMember& m) {
+                return m.key == key || m.kind == MemberKind::kObject || m.kind == MemberKind::kObjects;
+            });
+        };
+        bool walked = false;
+        for (const char* key : kNamed) {
+            if (!reads(key)) continue;
+            walked = true;
+            const Reply reply = Send(path, route, body_with(key), session);
+            ++replies;
+            if (!reply.envelope) {
+                failures.push_back(path + " " + key + ": no envelope: " + reply.body.substr(0, 300));
+                continue;
+            }
+            if (reply.errcode == 0) continue;
+            ++refused;
+            shown[path + " " + key] = reply.body.substr(0, 400);
+            const size_t chars = ErrmsgChars(reply.body);
+            longest = std::max(longest, chars);
+            if (chars > 200) failures.push_back(path + " " + key + ": " + reply.body.substr(0, 300));
+        }
+        routes += walked;
     }
-    std::printf("long id: %zu routes that read an id, %zu refused\n", routes, refused);
+    // The money bills name their party, the stock adjustment its goods, colour and size: each
+    // shows the start of the value.
+    for (const char* named :
+         {"/vantoq/receipt.add customer_id", "/vantoq/companyreceipt.add customer_id",
+          "/vantoq/receivable_fee.add customer_id", "/vantoq/companyreceivable_fee.add customer_id",
+          "/vantoq/payment.add supplier_id", "/vantoq/payable_fee.add supplier_id",
+          "/vantoq/shop_fee.add shop_id", "/vantoq/stock_adjust_goods.save goods_id",
+          "/vantoq/stock_adjust_goods.save color_id", "/vantoq/stock_adjust_goods.save size"}) {
+        const auto it = shown.find(named);
+        EXPECT_TRUE(it != shown.end() && it->second.find("W…") != std::string::npos)
+            << named << ": " << (it == shown.end() ? std::string("not refused") : it->second);
+    }
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
+    std::printf(
+        "long values: %zu routes, %zu replies, %zu refused, %zu longer than 200 characters "
+        "(the longest errmsg %zu)\n",
+        routes, replies, refused, failures.size(), longest);
     EXPECT_GT(routes, 300u);
+}
+
+// Every member that becomes a date parameter is read as a day before any SQL: each route sent every
+// day member it may hold (at the top, in `filter` with a date range, in `data`, and the day filters
+// its list declares) as a day that does not exist, a text, a month past 12, a number text or a
+// boolean, beside the parties a list needs; no statement binds or writes the value as it was
+// sent, and no reply is a database failure. In slices, as the walks above.
+template <class SliceIndex>
+class UnreadDaysWalkTsql : public ExtremeValuesTsql {
+protected:
+    // The day members the list of `path` declares, from an unfiltered run.
+    static std::vector<std::string> DeclaredDays(const std::string& path, const Handler& route,
+                                                 const std::string& session) {
+        std::vector<std::string> keys;
+        services::ListFilterTrace trace;
+        Send(path, route, "{}", session);
+        for (const auto& def : trace.filters()) {
+            const auto text = [&](std::string_view k) {
+                const auto* v = def.if_contains(k);
+                return v != nullptr && v->is_string() ? std::string(v->get_string()) : std::string();
+            };
+            const std::string key = text("key").empty() ? text("param") : text("key");
+            if (text("param_type") == "date" || key.find("date") != std::string::npos ||
+                key.ends_with("_begin") || key.ends_with("_end"))
+                keys.push_back(key);
+        }
+        return keys;
+    }
+
+    static void WalkUnreadDays(size_t slice) {
+        const RouteMap table = BuildPostTable(handler::AllPostTables());
+        const Slice routes = SliceOf(table, slice);
+        const std::string session = NewSession();
+        const std::vector<std::string> unread = {R"("2024-02-30")", R"("abc")", R"("2024-13-01")", R"("1e3")",
+                                                 "true"};
+        WatchedTextsDb watched(Db(), {"2024-02-30", "abc", "2024-13-01", "1e3", "true"});
+        const std::vector<std::string> day_keys = {
+            "created_begin", "created_end",   "bill_begin",    "bill_end",       "date_begin",
+            "date_end",      "begin_date",    "end_date",      "billdate_begin", "billdate_end",
+            "start",         "end",           "bill_date",     "date",           "audited_begin",
+            "audited_end",   "delivery_date", "practise_date", "work_date",      "birthdate",
+            "balance_date"};
+        const auto body_with = [&](const std::vector<std::string>& declared, const std::string& v) {
+            std::string days = std::string(R"("date_type":"custom","date_range":{"dtype":9,"start":)") + v +
+                               R"(,"end":)" + v + "}";
+            for (const auto* keys : {&day_keys, &declared})
+                for (const std::string& key : *keys)
+                    days += ",\"" + key + "\":" + v;
+            const std::string parties =
+                R"("customer_id":"ZT0000001","supplier_id":"ZV0000001","shop_id":"ZT0000001",)"
+                R"("goods_id":"ZG0000001","warehouse_id":"ZW0000001","company_id":"ZT0000001",)"
+                R"("order_id":"X1","id":"X1",)";
+            return "{" + parties + days + R"(,"fields":[],"filter":{)" + parties + days + R"(},"data":{)" +
+                   parties + days + "}}";
+        };
+        size_t replies = 0, failures = 0, declared_days = 0;
+        for (const auto* list : {&routes.reads, &routes.writes})
+            for (const std::string& path : *list) {
+                const Handler& route = table.at(path);
+                const std::vector<std::string> declared =
+                    IsWrite(path) ? std::vector<std::string>{} : DeclaredDays(path, route, session);
+                declared_days += declared.size();
+                common::dbutil::SetDbForTest(&watched);
+                WatchedTextsDb::route = path;
+                for (const std::string& v : unread) {
+                    const Reply reply = Send(path, route, body_with(declared, v), session);
+                    ++replies;
+                    if (reply.body.find("数据库访问失败") != std::string::npos) {
+                        ++failures;
+                        ADD_FAILURE() << path << " " << v << ": " << reply.body.substr(0, 300);
+                    }
+                }
+                common::dbutil::SetDbForTest(&Db());
+            }
+        const std::vector<std::string> hits = watched.Hits();
+        for (const std::string& hit : hits)
+            ADD_FAILURE() << hit;
+        std::printf(
+            "unread days, slice %zu of %zu: %zu routes, %zu day filters declared, %zu replies; %zu statements "
+            "bound or wrote an unread day as sent, %zu database failures\n",
+            slice + 1, kSlices, routes.reads.size() + routes.writes.size(), declared_days, replies, hits.size(),
+            failures);
+    }
+};
+TYPED_TEST_SUITE(UnreadDaysWalkTsql, AllSlices);
+
+TYPED_TEST(UnreadDaysWalkTsql, NoUnreadDayReachesSql) {
+    this->WalkUnreadDays(TypeParam::value);
 }
 
 // Every money bill reads its amount with the one money reader: a value that is no money is refused
