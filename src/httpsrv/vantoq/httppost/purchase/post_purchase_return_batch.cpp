@@ -131,7 +131,7 @@ Reply PurchaseReturnBatchAdd(Request& r) {
         throw Error("仓库[" + warehouse + "]不存在");
     services::CheckBillDateAfterClosing(day, services::MorvayGetWarehouseHStockDate(db, warehouse),
                                         services::kStockClosedSave);
-    const auto lines = services::GoodsLinesFromJson(*detail);
+    const auto lines = services::GoodsLinesFromJson(*detail, "退货明细不能为空");
     const int n = dbutil::GetSizeCount(db);
 
     services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
