@@ -38,7 +38,7 @@ constexpr SetKey kOutboundSetKeys[] = {
 constexpr SetKey kDistributeSetKeys[] = {
     {.key = "warehouse_id", .column = "Warehouse_No"},
     {.key = "customer_id", .column = "Customer_ID"},
-    {.key = "bill_date", .column = "Sorting_Date", .form = F::kDate},
+    {.key = "bill_date", .column = "Sorting_Date", .form = F::kDateTime},
     {.key = "salesman_id", .column = "Saleman"},
     {.key = "remark", .column = "Remark"},
     {.key = "freight_mode_id", .column = "FreightMode"},
@@ -132,7 +132,7 @@ constexpr SetKey kPurchaseReturnSetKeys[] = {
 constexpr SetKey kShopPurchaseReceiptSetKeys[] = {
     {.key = "shop_id", .column = "TinShop"},
     {.key = "supplier_id", .column = "Supply_No"},
-    {.key = "bill_date", .column = "Tin_Date", .form = F::kDate},
+    {.key = "bill_date", .column = "Tin_Date", .form = F::kDateTime},
     {.key = "remark", .column = "Remark"},
     {.key = "balance_account_id", .column = "balance_account_id", .own_row = true},
 };
@@ -140,7 +140,7 @@ constexpr SetKey kShopPurchaseReceiptSetKeys[] = {
 constexpr SetKey kShopPurchaseReturnSetKeys[] = {
     {.key = "shop_id", .column = "Customer_ID"},
     {.key = "supplier_id", .column = "Supply_No"},
-    {.key = "bill_date", .column = "Return_Date", .form = F::kDate},
+    {.key = "bill_date", .column = "Return_Date", .form = F::kDateTime},
     {.key = "remark", .column = "Remark"},
     {.key = "balance_account_id", .column = "balance_account_id", .own_row = true},
 };

@@ -331,6 +331,9 @@ TEST_F(BillSaveTest, KindsAreDataWithCompleteEntries) {
                 EXPECT_TRUE(common::dbutil::IsSafeObjectName(name)) << name;
         }
         if (kind.stock != StockMove::kNone) EXPECT_FALSE(kind.place_column.empty());
+        // A set that is not sent the bill date writes back what a kind keeping the whole date holds.
+        for (const SetKey& key : kind.set_keys)
+            if (key.key == "bill_date" && kind.bill_day == BillDayForm::kAsSent) EXPECT_EQ(key.form, KeyForm::kDateTime);
     }
     EXPECT_EQ(ErrorText([] { GetBillKind("no_such_kind"); }), "未知的单据类型: no_such_kind");
     EXPECT_EQ(KindCondition(GetBillKind("sale_outbound"), "a."), " and a.[Type] in (1,2)");
