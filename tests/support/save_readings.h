@@ -11,16 +11,14 @@ namespace testsupport {
 // The readings of a save's `state`, each with the rule in words.
 enum class StateRule { kInteger, kIntegerOrTrue, kNotUsed };
 
+constexpr std::string_view kStateRuleTexts[] = {
+    "read loosely as an integer: 1 audits the bill at save; any other value saves it unaudited",
+    "numbers, numeric texts and booleans convert, anything else counts as 0; 1 audits",
+    "accepted and not used: a save never audits",
+};
+
 constexpr std::string_view StateRuleText(StateRule rule) {
-    switch (rule) {
-        case StateRule::kInteger:
-            return "read loosely as an integer: 1 audits the bill at save; any other value saves it unaudited";
-        case StateRule::kIntegerOrTrue:
-            return "numbers, numeric texts and booleans convert, anything else counts as 0; 1 audits";
-        case StateRule::kNotUsed:
-            return "accepted and not used: a save never audits";
-    }
-    return {};
+    return kStateRuleTexts[static_cast<int>(rule)];
 }
 
 // Whether a save of that rule audits with `state` (as JSON text): for the integer rules 1 as a
