@@ -773,7 +773,8 @@ void CheckAuditState(int64_t state) {
 
 int64_t SaveState(const BillKind& kind, const zucommon::util::Json* value) {
     if (kind.save_state == SaveStateReading::kNotUsed || value == nullptr) return 0;
-    if (kind.save_state == SaveStateReading::kIntegerOrTrue && value->is_bool()) return value->get_bool() ? 1 : 0;
+    if (kind.save_state == SaveStateReading::kIntegerOrTrue && value->is_bool())
+        return value->get_bool() ? 1 : 0;
     return zucommon::util::ReadIntValue(*value).value_or(0) == 1 ? 1 : 0;
 }
 

@@ -82,7 +82,8 @@ void RequireBillQuantitiesInRange(const std::vector<GoodsLine>& lines);
 /// null or "" is an absent one. Error naming the goods for a price, discount or money out of the
 /// money columns' range, for a quantity that BillQuantityOf refuses (a missing one included) and
 /// for a remark over 500 characters; then RequireBillQuantitiesInRange.
-std::vector<GoodsLine> GoodsLinesFromJson(const zucommon::util::Json& detail, std::string_view no_lines_text = {});
+std::vector<GoodsLine> GoodsLinesFromJson(const zucommon::util::Json& detail,
+                                          std::string_view no_lines_text = {});
 
 /// What GoodsBillInsertGoodsDetailBase writes besides the goods table.
 struct GoodsBillTables {

@@ -151,7 +151,8 @@ void ReadFilterDays(zucommon::util::JsonObject& filter, const std::vector<zucomm
 std::string_view ClientBoundsText(ClientBounds rule) {
     switch (rule) {
         case ClientBounds::kOpenEndKept:
-            return "the period's begin replaces the client's; its end does where the period has one, else the "
+            return "the period's begin replaces the client's; its end does where the period has one, else "
+                   "the "
                    "client's end stays";
         case ClientBounds::kReplaced:
             return "the period's bounds replace the client's, set or not";
@@ -182,8 +183,8 @@ void SetPeriodBounds(zucommon::util::JsonObject& filter, std::string_view begin_
     put(end_key, end);
 }
 
-void ApplyBillDateRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db, std::string_view user_no,
-                        ClientBounds rule) {
+void ApplyBillDateRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
+                        std::string_view user_no, ClientBounds rule) {
     auto [begin, end] = GetDateRange(MemberText(filter, "date_type"), MemberText(filter, "begin_date"),
                                      MemberText(filter, "end_date"), db, user_no);
     SetPeriodBounds(filter, "bill_begin", "bill_end", begin, end, rule);
@@ -202,7 +203,8 @@ void ApplyReportDateRangeCompared(zucommon::util::JsonObject& filter, common::db
                                    MemberText(filter, "end_date"));
     const CastTime earliest = GetStartDateByFindBillDays(db, user_no);
     if (p.all) {
-        SetPeriodBounds(filter, "billdate_begin", "billdate_end", DayText(earliest), {}, ClientBounds::kOpenEndKept);
+        SetPeriodBounds(filter, "billdate_begin", "billdate_end", DayText(earliest), {},
+                        ClientBounds::kOpenEndKept);
         return;
     }
     CastTime begin = p.begin;
@@ -214,7 +216,8 @@ void ApplyReportDateRangeCompared(zucommon::util::JsonObject& filter, common::db
         begin_day = DayText(earliest);
         begin = earliest;
     }
-    SetPeriodBounds(filter, "billdate_begin", "billdate_end", begin_day, PeriodDay(p.end), ClientBounds::kOpenEndKept);
+    SetPeriodBounds(filter, "billdate_begin", "billdate_end", begin_day, PeriodDay(p.end),
+                    ClientBounds::kOpenEndKept);
     // The previous period follows the begin before the look-back limit, the year-ago one after it.
     put("billdate_shangqi_begin", p.previous_begin);
     put("billdate_shangqi_end", p.previous_end);

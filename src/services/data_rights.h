@@ -96,8 +96,8 @@ void SetPeriodBounds(zucommon::util::JsonObject& filter, std::string_view begin_
 
 /// The period rule of the bill lists: GetDateRange over the filter's `date_type`, `begin_date`
 /// and `end_date`, written as `bill_begin` and `bill_end` by SetPeriodBounds.
-void ApplyBillDateRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db, std::string_view user_no,
-                        ClientBounds rule = ClientBounds::kOpenEndKept);
+void ApplyBillDateRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
+                        std::string_view user_no, ClientBounds rule = ClientBounds::kOpenEndKept);
 
 /// The period rule of the paged reports: GetDateRange over the filter's `date_type`, `begin_date`
 /// and `end_date`, written as `billdate_begin` (always, at least the earliest day the user may see)

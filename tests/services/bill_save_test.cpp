@@ -100,7 +100,8 @@ TEST_F(BillSaveTest, GoodsLinesFromTheRequest) {
         {R"([{"goods_id":"G1","detail":["x"]}])", "无效的detail参数"},
         // A line's cells that are no list; lines that none of has a cell would save no goods row.
         {R"([{"goods_id":"G1","detail":{"color_id":"RED","quantity":1}}])", "无效的detail参数"},
-        {R"([{"goods_id":"G1"},{"goods_id":"G2","detail":[]},{"goods_id":"G3","detail":null}])", "无效的detail参数"},
+        {R"([{"goods_id":"G1"},{"goods_id":"G2","detail":[]},{"goods_id":"G3","detail":null}])",
+         "无效的detail参数"},
         {R"([{"goods_id":"G1","price":"abc","detail":[{"quantity":1}]}])", "货品[G1]的价格无效"},
         {R"([{"goods_id":"G1","discount":true,"detail":[{"quantity":1}]}])", "货品[G1]的折扣无效"},
         {R"([{"goods_id":"G1","detail":[{"quantity":2.5}]}])", "货品[G1]的数量无效"},
@@ -122,14 +123,16 @@ TEST_F(BillSaveTest, GoodsLinesFromTheRequest) {
         {R"([{"goods_id":"G1","detail":[{"quantity":2147483647}]},{"goods_id":"G2","detail":[{"quantity":1}]}])",
          "单据的数量合计超出范围"},
         // Ids that the work tables' columns cannot hold.
-        {R"([{"goods_id":")" + std::string(101, 'g') + R"(","detail":[{"quantity":1}]}])", "字段[goods_id]不能超过100个字节(50个汉字)"},
+        {R"([{"goods_id":")" + std::string(101, 'g') + R"(","detail":[{"quantity":1}]}])",
+         "字段[goods_id]不能超过100个字节(50个汉字)"},
         {R"([{"goods_id":"G1","detail":[{"color_id":")" + std::string(101, 'c') + R"(","quantity":1}]}])",
          "字段[color_id]不能超过100个字节(50个汉字)"},
         {R"([{"goods_id":"G1","salesman_id":")" + std::string(51, 's') + R"(","detail":[{"quantity":1}]}])",
          "字段[salesman_id]不能超过50个字节(25个汉字)"},
         // Money within decimal(18,2), alone and times the quantity.
         {R"([{"goods_id":"G1","price":1e300,"detail":[{"quantity":1}]}])", "货品[G1]的价格无效"},
-        {R"([{"goods_id":"G1","unit_price":"12345678901234567","detail":[{"quantity":1}]}])", "货品[G1]的单价无效"},
+        {R"([{"goods_id":"G1","unit_price":"12345678901234567","detail":[{"quantity":1}]}])",
+         "货品[G1]的单价无效"},
         {R"([{"goods_id":"G1","price":1e15,"detail":[{"quantity":10}]}])", "货品[G1]的金额超出范围"},
         {R"([{"goods_id":"G1","price":6e15,"detail":[{"quantity":1}]},)"
          R"({"goods_id":"G2","price":6e15,"detail":[{"quantity":1}]}])",
@@ -154,7 +157,9 @@ TEST_F(BillSaveTest, GoodsLinesFromTheRequest) {
                                          "出货明细不能为空");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].goods_id, "G1");
-    EXPECT_EQ(ErrorText([&] { GoodsLinesFromJson(Parse(R"([{"goods_id":"B1","detail":[]}])"), "出货明细不能为空"); }),
+    EXPECT_EQ(ErrorText([&] {
+                  GoodsLinesFromJson(Parse(R"([{"goods_id":"B1","detail":[]}])"), "出货明细不能为空");
+              }),
               "出货明细不能为空");
 }
 
@@ -333,7 +338,8 @@ TEST_F(BillSaveTest, KindsAreDataWithCompleteEntries) {
         if (kind.stock != StockMove::kNone) EXPECT_FALSE(kind.place_column.empty());
         // A set that is not sent the bill date writes back what a kind keeping the whole date holds.
         for (const SetKey& key : kind.set_keys)
-            if (key.key == "bill_date" && kind.bill_day == BillDayForm::kAsSent) EXPECT_EQ(key.form, KeyForm::kDateTime);
+            if (key.key == "bill_date" && kind.bill_day == BillDayForm::kAsSent)
+                EXPECT_EQ(key.form, KeyForm::kDateTime);
     }
     EXPECT_EQ(ErrorText([] { GetBillKind("no_such_kind"); }), "未知的单据类型: no_such_kind");
     EXPECT_EQ(KindCondition(GetBillKind("sale_outbound"), "a."), " and a.[Type] in (1,2)");

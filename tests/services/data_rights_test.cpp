@@ -174,8 +174,8 @@ TEST_F(DataRightsTest, TheClientsBoundsStandAsEachRuleSays) {
         {R"({"date_type":"all","bill_begin":"2024-02-30"})", "2024-04-20", "", "2024-04-20", ""},
         {R"({"date_type":"all","bill_end":"2024/05/01"})", "2024-04-20", "2024-05-01", "2024-04-20", ""},
         {R"({"date_type":"all","bill_end":"2024-02-30"})", "2024-04-20", "!", "2024-04-20", ""},
-        {R"({"date_type":"month","bill_begin":"2024-05-10","bill_end":"2024-05-15"})", "2024-05-01", "2024-05-20",
-         "2024-05-01", "2024-05-20"},
+        {R"({"date_type":"month","bill_begin":"2024-05-10","bill_end":"2024-05-15"})", "2024-05-01",
+         "2024-05-20", "2024-05-01", "2024-05-20"},
         {R"({"date_type":"custom","begin_date":"2024-05-10","end_date":"2024-05-12","bill_end":"2024-05-10"})",
          "2024-05-10", "2024-05-12", "2024-05-10", "2024-05-12"},
         {R"({"date_type":"custom","begin_date":"2024-05-10","end_date":"notadate","bill_end":"2024-05-15"})",
@@ -183,7 +183,8 @@ TEST_F(DataRightsTest, TheClientsBoundsStandAsEachRuleSays) {
         {R"({"date_type":"today","bill_end":"2024-02-30"})", "2024-05-20", "2024-05-20", "2024-05-20",
          "2024-05-20"},
     };
-    const auto outcome = [](zucommon::util::JsonObject& f, const std::string& begin_key, const std::string& end_key,
+    const auto outcome = [](zucommon::util::JsonObject& f, const std::string& begin_key,
+                            const std::string& end_key,
                             const std::function<void()>& run) -> std::pair<std::string, std::string> {
         try {
             run();
@@ -203,7 +204,8 @@ TEST_F(DataRightsTest, TheClientsBoundsStandAsEachRuleSays) {
             auto bill = boost::json::parse(c.filter).as_object();
             const auto [begin, end] =
                 outcome(bill, "bill_begin", "bill_end", [&] { ApplyBillDateRange(bill, db, "U1", rule); });
-            if (end != "!") EXPECT_EQ(begin, kept ? c.kept_begin : c.replaced_begin) << c.filter << " " << kept;
+            if (end != "!")
+                EXPECT_EQ(begin, kept ? c.kept_begin : c.replaced_begin) << c.filter << " " << kept;
             EXPECT_EQ(end, kept ? c.kept_end : c.replaced_end) << c.filter << " " << kept;
         }
         std::string text = c.filter;

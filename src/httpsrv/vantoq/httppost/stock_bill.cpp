@@ -63,8 +63,8 @@ services::BillLineTables PrintTables(const services::BillKind& kind, std::string
             .price_column = price_column};
 }
 
-StockBillInput ReadInput(Request& r, const StockBillForm& form, const services::BillKind& kind, JsonObject keys,
-                         std::string id) {
+StockBillInput ReadInput(Request& r, const StockBillForm& form, const services::BillKind& kind,
+                         JsonObject keys, std::string id) {
     StockBillInput in;
     in.keys = std::move(keys);
     in.id = std::move(id);

@@ -339,11 +339,13 @@ TEST_F(BillRaceTsql, EveryKindReadsStatesLinesAndDaysAsItPromises) {
         body["data"].as_object()["detail"] = parse("[" + lines + "]");
         return Call(k, "add", boost::json::serialize(body));
     };
-    const char* states[] = {"1",     R"("1")", "1.0",   R"("1.0")", R"(" 1")", "true", "2",   "-1", R"("2")",
-                            "1e3",   R"("abc")", "false", "[1]",     "{}",      R"("")", "null", "0"};
+    const char* states[] = {"1",   R"("1")", "1.0",    R"("1.0")", R"(" 1")",  "true",
+                            "2",   "-1",     R"("2")", "1e3",      R"("abc")", "false",
+                            "[1]", "{}",     R"("")",  "null",     "0"};
     const char* cellless[] = {R"({"goods_id":"A","price":50,"detail":[]})", R"({"goods_id":"A","price":50})",
                               R"({"goods_id":"A","price":50,"detail":null})"};
-    const std::string good = R"({"goods_id":"A","price":50,"detail":[{"color_id":"RED","size_id":"M1","quantity":2}]})";
+    const std::string good =
+        R"({"goods_id":"A","price":50,"detail":[{"color_id":"RED","size_id":"M1","quantity":2}]})";
     size_t kinds = 0;
     for (const RaceKind& k : kRaceKinds) {
         SCOPED_TRACE(k.kind);
@@ -383,7 +385,8 @@ TEST_F(BillRaceTsql, EveryKindReadsStatesLinesAndDaysAsItPromises) {
             EXPECT_EQ(e.errmsg(), no_lines) << e.body;
             EXPECT_EQ(Scalar(count), before);
             // A line's cells that are no list are refused.
-            const auto o = add_lines(k, R"({"goods_id":"A","detail":{"color_id":"RED","size_id":"M1","quantity":2}})");
+            const auto o =
+                add_lines(k, R"({"goods_id":"A","detail":{"color_id":"RED","size_id":"M1","quantity":2}})");
             EXPECT_EQ(o.errmsg(), "无效的detail参数") << o.body;
             table += "\n    lines: a good line beside three without cells saved with " +
                      std::to_string(LineQuantity(kind, std::string(m.data().at("id").as_string()))) +
@@ -413,13 +416,15 @@ TEST_F(BillRaceTsql, EveryKindReadsStatesLinesAndDaysAsItPromises) {
         if (!date_column.empty()) {
             const auto a = add(k, "bill_date", R"("2030-05-03T10:20:30")");
             ASSERT_EQ(a.errcode(), 0) << a.body;
-            const std::string day = Scalar("select convert(varchar(19), " + std::string(date_column) +
-                                               ", 120) from dbo.[" + std::string(kind.header_table) + "]" + Where(kind),
-                                           std::string(a.data().at("id").as_string()));
+            const std::string day =
+                Scalar("select convert(varchar(19), " + std::string(date_column) + ", 120) from dbo.[" +
+                           std::string(kind.header_table) + "]" + Where(kind),
+                       std::string(a.data().at("id").as_string()));
             EXPECT_EQ(day, reading->keeps_time ? "2030-05-03 10:20:30" : "2030-05-03 00:00:00");
             const auto bad = add(k, "bill_date", R"("2030-02-30 10:00")");
             EXPECT_EQ(bad.errmsg(), "无效的日期格式: bill_date") << bad.body;
-            table += "\n    bill_date 2030-05-03T10:20:30 stored " + day + "; 2030-02-30 10:00: \"" + bad.errmsg() + "\"";
+            table += "\n    bill_date 2030-05-03T10:20:30 stored " + day + "; 2030-02-30 10:00: \"" +
+                     bad.errmsg() + "\"";
         }
         std::printf("%s\n", table.c_str());
     }

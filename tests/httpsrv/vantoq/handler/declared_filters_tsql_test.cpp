@@ -1,10 +1,11 @@
 // Every list and report of the main API on the T-SQL engine, each filter its list declares sent
 // with a value that no row matches: over the list data set, where the unfiltered run has rows,
 // the filtered run must count other rows than the unfiltered one (or, in a report of a row per
-// goods or shop, show other figures), or be refused in the server's own words; a bound the list's
-// period rule writes over the client's (under "all", the begin) is listed with the rule instead. A filter whose run
-// shows what the unfiltered one shows never reached its procedure's terms. The lists are found, and their filters read, from the runs the routes make
-// (services::ListFilterTrace), so that a list added later is walked too.
+// goods or shop, show other figures), or be refused in the server's own words; a bound the
+// list's period rule writes over the client's (under "all", the begin) is listed with the rule
+// instead, and must leave the run as it was. A filter whose run shows what the unfiltered one
+// shows never reached its procedure's terms. The lists are found, and their filters read, from
+// the runs the routes make (services::ListFilterTrace), so that a list added later is walked too.
 
 #include <gtest/gtest.h>
 
@@ -182,10 +183,11 @@ protected:
                     for (const std::string value : {values.front(), std::string(R"("2026-02-30")")}) {
                         const ListRun run = Send(path, BodyWith("\"" + key + "\":" + value));
                         if (run.errcode != 0 || run.count != base.count)
-                            failures.push_back(path + " " + key + "=" + value + ": the period replaces it, yet " +
-                                               (run.errcode != 0 ? run.errmsg
-                                                                 : "rptcount " + std::to_string(run.count.value_or(-1)) +
-                                                                       " against " + std::to_string(*base.count)));
+                            failures.push_back(
+                                path + " " + key + "=" + value + ": the period replaces it, yet " +
+                                (run.errcode != 0 ? run.errmsg
+                                                  : "rptcount " + std::to_string(run.count.value_or(-1)) +
+                                                        " against " + std::to_string(*base.count)));
                     }
                     continue;
                 }
@@ -249,8 +251,9 @@ TEST_F(DeclaredFiltersTsql, ThePeriodBindsTheBoundsAsEachListsRuleSays) {
         {"/receipt.list", "bill_begin", "bill_end", true},
         {"/rpt_pf_profit_by_goods.list", "billdate_begin", "billdate_end", true},
     };
-    const std::string custom = R"({"rpttag":"","reset":true,"offset":0,"limit":100,"filter":{"date_type":"custom",)"
-                               R"("begin_date":"2025-11-01","end_date":"2025-12-31")";
+    const std::string custom =
+        R"({"rpttag":"","reset":true,"offset":0,"limit":100,"filter":{"date_type":"custom",)"
+        R"("begin_date":"2025-11-01","end_date":"2025-12-31")";
     const auto with = [](const std::string& head, const std::string& member) {
         return head + (member.empty() ? "" : "," + member) + "}}";
     };
@@ -265,8 +268,8 @@ TEST_F(DeclaredFiltersTsql, ThePeriodBindsTheBoundsAsEachListsRuleSays) {
         ASSERT_EQ(base.errcode, 0) << base.body;
         const ListRun period = Send(l.path, with(custom, ""));
         ASSERT_EQ(period.errcode, 0) << period.body;
-        std::string table = std::string("  ") + l.path + ": all " + count(base) + ", custom 2025-11-01..12-31 " +
-                            count(period);
+        std::string table = std::string("  ") + l.path + ": all " + count(base) +
+                            ", custom 2025-11-01..12-31 " + count(period);
         const auto same = [&](const std::string& head, const ListRun& as, const std::string& member) {
             const ListRun run = Send(l.path, with(head, member));
             EXPECT_EQ(run.errcode, 0) << member << ": " << run.body;

@@ -78,7 +78,8 @@ std::optional<OrderHeader> ReadHeader(const JsonArray& fields, const JsonObject&
     h.customer_id = text("customer_id");
     if (has("detail"))
         if (const Json* d = data.if_contains("detail"); zucommon::util::IsNonEmptyList(d)) h.detail = *d;
-    h.bill_date = services::SaveBillDay(OrderKind(), has("bill_date") ? data.if_contains("bill_date") : nullptr);
+    h.bill_date =
+        services::SaveBillDay(OrderKind(), has("bill_date") ? data.if_contains("bill_date") : nullptr);
     h.remark = text("remark");
     h.salesman_id = text("salesman_id");
     h.order_type = text("order_type");

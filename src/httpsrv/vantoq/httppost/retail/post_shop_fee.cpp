@@ -70,7 +70,8 @@ FeeInput ReadFeeInput(Request& r, const JsonArray& fields, const JsonObject& dat
         if (in.Text("shop_id").empty()) throw Error(std::string(kFeeShopRequired));
     }
     if (in.Has("bill_date")) {
-        const std::string day = services::SaveBillDay(services::GetBillKind("shop_fee"), in.keys.if_contains("bill_date"));
+        const std::string day =
+            services::SaveBillDay(services::GetBillKind("shop_fee"), in.keys.if_contains("bill_date"));
         in.keys["bill_date"] = day.empty() ? services::LocalDateText(r.Now()) : day;
     }
     in.audit = services::SaveState(services::GetBillKind("shop_fee"), in.keys.if_contains("state")) == 1;

@@ -34,10 +34,10 @@
 #include "common/dbutil/background.h"
 #include "common/dbutil/names.h"
 #include "httpsrv/context.h"
-#include "httpsrv/vantoq/httpbase/gate.h"
 #include "httpsrv/httputil/session.h"
 #include "httpsrv/route_table.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
+#include "httpsrv/vantoq/httpbase/gate.h"
 #include "scale_data.h"
 #include "services/bill_kind.h"
 #include "services/list_def.h"
@@ -933,7 +933,8 @@ std::vector<SavedRoute> SavedRoutes() {
             route.members.push_back({std::string(key.key), SavedKindOf(key.value),
                                      key.value == services::MoneyValue::kState ? "Posted" : std::string(key.column)});
         }
-        if (const testsupport::SaveReading* reading = testsupport::SaveReadingOf(bill.kind)) route.posting = reading->state;
+        if (const testsupport::SaveReading* reading = testsupport::SaveReadingOf(bill.kind))
+            route.posting = reading->state;
         out.push_back(std::move(route));
     }
     out.push_back({"/vantoq/shop_fee.add",
@@ -1191,7 +1192,8 @@ struct RecordProbe {
 // the route's family (the kinds of one family read it alike); nullptr for a route of no bill.
 const testsupport::SaveReading* BillReadingOf(const std::string& add_path) {
     for (const testsupport::RaceKind& k : testsupport::kRaceKinds)
-        if (add_path == "/vantoq/" + std::string(k.family) + ".add") return testsupport::SaveReadingOf(k.kind);
+        if (add_path == "/vantoq/" + std::string(k.family) + ".add")
+            return testsupport::SaveReadingOf(k.kind);
     return nullptr;
 }
 
@@ -1289,8 +1291,9 @@ void EchoWalk(const std::string& add_path, const SendFunc& send, size_t& serial,
             ++counts.stored;
             // A bill's `state` reads as its kind reads it: 1 or 0, whether the save audits.
             const std::optional<std::string> reading =
-                key == "state" && bill != nullptr ? StrictReading(SavedKind::kPosting, key, value, bill->state)
-                                                  : StrictReading(*kind, key, value);
+                key == "state" && bill != nullptr
+                    ? StrictReading(SavedKind::kPosting, key, value, bill->state)
+                    : StrictReading(*kind, key, value);
             if (!reading) {
                 failures.push_back("stored a value its reader refuses: " + what);
                 continue;

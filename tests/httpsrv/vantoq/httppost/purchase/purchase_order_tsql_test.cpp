@@ -390,7 +390,8 @@ TEST_F(PurchaseListTsql, ListsTheOrdersOfTheSuppliersTheUserMaySee) {
               "P3;P1;");
     EXPECT_EQ(Codes(Post(PurchaseList, R"({"filter":{"date_type":"all","bill_begin":"2099-01-01"}})")),
               "P2;P3;P1;");
-    EXPECT_EQ(Post(PurchaseList, R"({"filter":{"bill_end":"2030-02-30"}})").errmsg(), "无效的日期格式: bill_end");
+    EXPECT_EQ(Post(PurchaseList, R"({"filter":{"bill_end":"2030-02-30"}})").errmsg(),
+              "无效的日期格式: bill_end");
     // A goods keeps the orders with a line of it; a goods no order has, none.
     EXPECT_EQ(Codes(Post(PurchaseList, R"({"filter":{"goods_id":"B"}})")), "P1;");
     EXPECT_EQ(Codes(Post(PurchaseList, R"({"filter":{"goods_code":"A"}})")), "P2;P1;");
