@@ -1189,11 +1189,13 @@ struct RecordProbe {
 };
 
 // How the bill of a save route reads its `state`: the reading written down for the bill kind of
-// the route's family (the kinds of one family read it alike); nullptr for a route of no bill.
+// the route's family (the kinds of one family read it alike; the company twins of the money bills
+// are their family with "company" before it); nullptr for a route of no bill.
 const testsupport::SaveReading* BillReadingOf(const std::string& add_path) {
     for (const testsupport::RaceKind& k : testsupport::kRaceKinds)
-        if (add_path == "/vantoq/" + std::string(k.family) + ".add")
-            return testsupport::SaveReadingOf(k.kind);
+        for (const char* twin : {"", "company"})
+            if (add_path == "/vantoq/" + std::string(twin) + k.family + ".add")
+                return testsupport::SaveReadingOf(k.kind);
     return nullptr;
 }
 
@@ -1500,7 +1502,8 @@ void PairWalk(const std::string& add_path, const SendFunc& send, size_t& serial,
                 failures.push_back(add_path + " / .set " + key + "=" + loose + ": the add " + by_add +
                                    ", the set " + by_set);
             }
-            if (record_gone && !make_record()) return;
+            // A state the set was sent may have audited the record, which no later set changes.
+            if ((record_gone || key == "state") && !make_record()) return;
         }
     }
 }
