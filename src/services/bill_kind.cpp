@@ -7,6 +7,8 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
 #include "services/bill_texts.h"
+#include "zucommon/util/client_date.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/text.h"
@@ -36,7 +38,7 @@ constexpr SetKey kOutboundSetKeys[] = {
 constexpr SetKey kDistributeSetKeys[] = {
     {.key = "warehouse_id", .column = "Warehouse_No"},
     {.key = "customer_id", .column = "Customer_ID"},
-    {.key = "bill_date", .column = "Sorting_Date", .form = F::kDate},
+    {.key = "bill_date", .column = "Sorting_Date", .form = F::kDateTime},
     {.key = "salesman_id", .column = "Saleman"},
     {.key = "remark", .column = "Remark"},
     {.key = "freight_mode_id", .column = "FreightMode"},
@@ -130,7 +132,7 @@ constexpr SetKey kPurchaseReturnSetKeys[] = {
 constexpr SetKey kShopPurchaseReceiptSetKeys[] = {
     {.key = "shop_id", .column = "TinShop"},
     {.key = "supplier_id", .column = "Supply_No"},
-    {.key = "bill_date", .column = "Tin_Date", .form = F::kDate},
+    {.key = "bill_date", .column = "Tin_Date", .form = F::kDateTime},
     {.key = "remark", .column = "Remark"},
     {.key = "balance_account_id", .column = "balance_account_id", .own_row = true},
 };
@@ -138,7 +140,7 @@ constexpr SetKey kShopPurchaseReceiptSetKeys[] = {
 constexpr SetKey kShopPurchaseReturnSetKeys[] = {
     {.key = "shop_id", .column = "Customer_ID"},
     {.key = "supplier_id", .column = "Supply_No"},
-    {.key = "bill_date", .column = "Return_Date", .form = F::kDate},
+    {.key = "bill_date", .column = "Return_Date", .form = F::kDateTime},
     {.key = "remark", .column = "Remark"},
     {.key = "balance_account_id", .column = "balance_account_id", .own_row = true},
 };
@@ -224,6 +226,7 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "Sorting_Date",
      .print_type = "Sorting",
      .log_module = "配货单",
+     .bill_day = BillDayForm::kAsSent,
      .lines = {"SortingGoods", "SortingDetail", "SortingGoodsID"},
      .price_column = "UnitPrice",
      .accounting_module = "Sorting",
@@ -261,6 +264,7 @@ constexpr BillKind kBillKinds[] = {
      .bill_id_column = "RenoticeID",
      .letter = "T",
      .posted_time = false,
+     .bill_day = BillDayForm::kAsSent,
      .lines = {"RenoticeGoods", "RenoticeDetail", "RenoticeGoodsID"},
      .price_column = "BalancePrice",
      .texts = {.not_found = kBillNotFound},
@@ -272,6 +276,7 @@ constexpr BillKind kBillKinds[] = {
      .letter = "O",
      .date_column = "Order_Date",
      .posted_time = false,
+     .save_state = SaveStateReading::kNotUsed,  // a save takes no state: an order is audited by its route
      .lines = {"OrderGoods", "OrderDetail", "OrderGoodsID"},
      .price_column = "UnitPrice",
      .delivery_date_column = "deliver_date",
@@ -329,6 +334,7 @@ constexpr BillKind kBillKinds[] = {
      .letter = "P",
      .date_column = "Purch_Date",
      .posted_time = false,
+     .save_state = SaveStateReading::kNotUsed,
      .lines = {"PurchaseGoods", "PurchaseDetail", "PurchaseGoodsID"},
      .price_column = "Price",
      .delivery_date_column = "deliver_date",
@@ -390,6 +396,7 @@ constexpr BillKind kBillKinds[] = {
      .types = {2},
      .date_column = "PdStock_Date",
      .posted_time = false,
+     .bill_day = BillDayForm::kAsSent,
      .lines = {"PdStockGoods", "PdStockDetail", "PdStockGoodsID"},
      .texts = kPdStockTexts,
      .set_keys = kShopPdStockSetKeys},
@@ -401,6 +408,7 @@ constexpr BillKind kBillKinds[] = {
      .types = {1},
      .date_column = "PdStock_Date",
      .posted_time = false,
+     .bill_day = BillDayForm::kAsSent,
      .lines = {"PdStockGoods", "PdStockDetail", "PdStockGoodsID"},
      .texts = kPdStockTexts,
      .set_keys = kWarehousePdStockSetKeys},
@@ -430,6 +438,7 @@ constexpr BillKind kBillKinds[] = {
      .types = {2},
      .date_column = "Balance_Date",
      .posted_time = false,
+     .bill_day = BillDayForm::kAsSent,
      .lines = {"BalanceGoods", "BalanceDetail", "BalanceGoodsID"},
      .explain_column = "remark",
      .stock = StockMove::kOut,
@@ -448,6 +457,7 @@ constexpr BillKind kBillKinds[] = {
      .letter = "I",
      .types = {1},
      .date_column = "Tin_Date",
+     .save_state = SaveStateReading::kNotUsed,
      .lines = {"ShopTinGoods", "ShopTinDetail", "ShopTinGoodsID"},
      .staging = {"ShopTinSSGoods", "ShopTinSSDetail", "ShopTinSSGoodsID"},
      .price_column = "BalancePrice",
@@ -461,6 +471,7 @@ constexpr BillKind kBillKinds[] = {
      .letter = "J",
      .types = {2},
      .date_column = "Tin_Date",
+     .save_state = SaveStateReading::kNotUsed,
      .lines = {"ShopTinGoods", "ShopTinDetail", "ShopTinGoodsID"},
      .staging = {"ShopTinSSGoods", "ShopTinSSDetail", "ShopTinSSGoodsID"},
      .price_column = "BalancePrice",
@@ -474,6 +485,7 @@ constexpr BillKind kBillKinds[] = {
      .bill_id_column = "ShopToutID",
      .letter = "Y",
      .date_column = "Tout_Date",
+     .save_state = SaveStateReading::kNotUsed,
      .lines = {"ShopToutGoods", "ShopToutDetail", "ShopToutGoodsID"},
      .price_column = "BalancePrice",
      .stock = StockMove::kOut,
@@ -486,6 +498,7 @@ constexpr BillKind kBillKinds[] = {
      .letter = "R",
      .types = {3},
      .date_column = "Tin_Date",
+     .bill_day = BillDayForm::kAsSent,
      .lines = {"ShopTinGoods", "ShopTinDetail", "ShopTinGoodsID"},
      .price_column = "UnitPrice",
      .stock = StockMove::kIn,
@@ -505,6 +518,7 @@ constexpr BillKind kBillKinds[] = {
      .letter = "N",
      .types = {1},
      .date_column = "Return_Date",
+     .save_state = SaveStateReading::kNotUsed,
      .lines = {"DealeReturnGoods", "DealeReturnDetail", "DealeReturnGoodsID"},
      .price_column = "UnitPrice",
      .stock = StockMove::kOut,
@@ -517,6 +531,7 @@ constexpr BillKind kBillKinds[] = {
      .letter = "S",
      .types = {2},
      .date_column = "Return_Date",
+     .bill_day = BillDayForm::kAsSent,
      .lines = {"DealeReturnGoods", "DealeReturnDetail", "DealeReturnGoodsID"},
      .price_column = "UnitPrice",
      .stock = StockMove::kOut,
@@ -538,6 +553,8 @@ constexpr BillKind kBillKinds[] = {
      .letter = "K",
      .date_column = "CheckDate",
      .posted_time = false,
+     .save_state = SaveStateReading::kNotUsed,
+     .bill_day = BillDayForm::kAsSent,
      .lines = {"CheckGoods", "CheckDetail", "CheckGoodsID"},
      .price_column = "DiscountPrice",
      .unit_price_column = "UnitPrice",
@@ -555,6 +572,8 @@ constexpr BillKind kBillKinds[] = {
      .letter = "L",
      .date_column = "CheckDate",
      .posted_time = false,
+     .save_state = SaveStateReading::kNotUsed,
+     .bill_day = BillDayForm::kAsSent,
      .lines = {"CheckLGoods", "CheckLDetail", "CheckGoodsID"},
      .price_column = "DiscountPrice",
      .unit_price_column = "UnitPrice",
@@ -572,7 +591,8 @@ constexpr BillKind kBillKinds[] = {
      .bill_id_column = "Charge_No",
      .letter = "F",
      .date_column = "Charge_Date",
-     .posted_time = false},
+     .posted_time = false,
+     .bill_day = BillDayForm::kAsSent},
     // The money bills: one ERP row each, no lines, no stock; posted in their own save.
     {.name = "receipt",
      .title = "收款单",
@@ -583,6 +603,8 @@ constexpr BillKind kBillKinds[] = {
      .print_type = "CPayment",
      .log_module = "收款单",
      .posted_time = false,
+     .save_state = SaveStateReading::kIntegerOrTrue,
+     .bill_day = BillDayForm::kAsSent,
      .customer_column = "Customer_ID",
      .texts = kMoneyBillTexts},
     {.name = "payment",
@@ -594,6 +616,8 @@ constexpr BillKind kBillKinds[] = {
      .print_type = "Wpayments",
      .log_module = "付款单",
      .posted_time = false,
+     .save_state = SaveStateReading::kIntegerOrTrue,
+     .bill_day = BillDayForm::kAsSent,
      .supplier_column = "Supply_No",
      .texts = kMoneyBillTexts},
     {.name = "receivable_fee",
@@ -604,6 +628,8 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "Charge_Date",
      .log_module = "应收费用单",
      .posted_time = false,
+     .save_state = SaveStateReading::kIntegerOrTrue,
+     .bill_day = BillDayForm::kAsSent,
      .customer_column = "Customer_ID",
      .texts = kMoneyBillTexts},
     {.name = "payable_fee",
@@ -614,6 +640,8 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "PayCharge_Date",
      .log_module = "应付费用单",
      .posted_time = false,
+     .save_state = SaveStateReading::kIntegerOrTrue,
+     .bill_day = BillDayForm::kAsSent,
      .supplier_column = "Supply_No",
      .texts = kMoneyBillTexts},
 };
@@ -743,19 +771,16 @@ void CheckAuditState(int64_t state) {
     if (state != 1) throw zucommon::util::Error(std::string(kInvalidState));
 }
 
-int64_t SaveState(const zucommon::util::Json* value) {
-    if (value == nullptr || value->is_null()) return 0;
-    if (value->is_string()) {
-        const std::string_view t(value->get_string());
-        if (t.empty() || t == "0") return 0;
-        if (t == "1") return 1;
-    } else if (value->is_int64() || value->is_uint64()) {
-        if (value->is_int64() && (value->get_int64() == 0 || value->get_int64() == 1)) return value->get_int64();
-        if (value->is_uint64() && value->get_uint64() <= 1) return static_cast<int64_t>(value->get_uint64());
-    } else if (value->is_double()) {
-        if (value->get_double() == 0 || value->get_double() == 1) return static_cast<int64_t>(value->get_double());
-    }
-    throw zucommon::util::Error(std::string(kInvalidState), 400);
+int64_t SaveState(const BillKind& kind, const zucommon::util::Json* value) {
+    if (kind.save_state == SaveStateReading::kNotUsed || value == nullptr) return 0;
+    if (kind.save_state == SaveStateReading::kIntegerOrTrue && value->is_bool())
+        return value->get_bool() ? 1 : 0;
+    return zucommon::util::ReadIntValue(*value).value_or(0) == 1 ? 1 : 0;
+}
+
+std::string SaveBillDay(const BillKind& kind, const zucommon::util::Json* value) {
+    return kind.bill_day == BillDayForm::kAsSent ? zucommon::util::ClientDayTime("bill_date", value)
+                                                 : zucommon::util::ClientDay("bill_date", value);
 }
 
 void KeepUnsentBillKeys(dbutil::Session& db, const BillKind& kind, std::string_view id,

@@ -63,6 +63,19 @@ struct BillTexts {
     std::string_view audited_state{};
 };
 
+/// How a save reads the `state` it is sent: whether the bill is audited as it is saved.
+enum class SaveStateReading {
+    kInteger,        // an integer, read loosely: 1 audits; any other value, or none, saves unaudited
+    kIntegerOrTrue,  // kInteger, and a boolean converts too: true audits
+    kNotUsed,        // taken and never used: a save never audits
+};
+
+/// What a save keeps of the `bill_date` it is sent (read as a date either way).
+enum class BillDayForm {
+    kDay,     // the day alone: a time sent with it is not kept
+    kAsSent,  // the whole date, a time of day included
+};
+
 struct BillKind {
     std::string_view name{};            // "sale_outbound": how services and tests name the kind
     std::string_view title{};           // "出货单": the kind in messages
@@ -76,6 +89,8 @@ struct BillKind {
     std::string_view print_type{};
     std::string_view log_module{};  // SysLog.ModuleName of the kind's saves, audits and prints
     bool posted_time = true;        // the header has PostedTime beside PostedDate (outside "635"/"820")
+    SaveStateReading save_state = SaveStateReading::kInteger;
+    BillDayForm bill_day = BillDayForm::kDay;
 
     LineTables lines{};  // goods and size rows
     LineTables
@@ -185,11 +200,14 @@ std::optional<std::string> BillNamingSource(common::dbutil::Session& db, const B
 /// The `.state` guard: Error kNoUnaudit for 0, kInvalidState for anything but 1.
 void CheckAuditState(int64_t state);
 
-/// The `state` of a bill save: 1 audits the bill as it is saved, 0 saves a draft. Read as the
-/// `.state` route reads it, a whole number, which must be 0 or 1; the texts "0" and "1" count as
-/// those; absent, null and "" are 0. Error kInvalidState (errcode 400) for anything else (2, 1e3,
-/// " 1", true, "abc"), which would otherwise save a draft that the client did not mean.
-int64_t SaveState(const zucommon::util::Json* value);
+/// The `state` of a save of `kind`, as the kind reads it (SaveStateReading): 1 when the save
+/// audits the bill, else 0. A value of any other kind is no refusal: it saves the bill unaudited.
+int64_t SaveState(const BillKind& kind, const zucommon::util::Json* value);
+
+/// The bill date of a save of `kind` as its BillDayForm keeps it (ClientDay or ClientDayTime);
+/// empty when the request sends none. Throws Error "无效的日期格式: bill_date" (400) for a date
+/// that does not read.
+std::string SaveBillDay(const BillKind& kind, const zucommon::util::Json* value);
 
 /// A set with no `fields` writes only what `data` holds: every settable key of the kind that
 /// `data` lacks is filled from the stored bill `id`, so that it is written back as it was. Nothing

@@ -257,13 +257,19 @@ void RequireBillQuantitiesInRange(const std::vector<GoodsLine>& lines) {
     }
 }
 
-std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail) {
+std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail, std::string_view no_lines_text) {
     std::vector<GoodsLine> out;
     if (!detail.is_array()) return out;
     for (const Json& item : detail.get_array()) {
         GoodsLine line;
         {
             const auto& o = LineObject(item, "detail");
+            // The bill's rows are written per cell: a line without any writes nothing, and is left
+            // out whatever else it holds.
+            const Json* cells = Member(o, "detail");
+            if (cells != nullptr && !cells->is_null() && !cells->is_array())
+                throw Error(zucommon::util::InvalidParamText("detail"), 400);
+            if (cells == nullptr || cells->is_null() || cells->get_array().empty()) continue;
             line.goods_id = TextOf(Member(o, "goods_id"), "goods_id");
             if (!line.goods_id || line.goods_id->empty())
                 throw Error(zucommon::util::InvalidParamText("detail"), 400);
@@ -281,11 +287,6 @@ std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail) {
             RequireWorkWidth("goods_id", line.goods_id, kIdWidth);
             RequireWorkWidth("delivery_date", line.delivery_date, kShortWidth);
             RequireWorkWidth("salesman_id", line.salesman_id, kShortWidth);
-            // A line without cells writes no goods row: a bill of such lines alone would be saved
-            // (and audited) without any goods.
-            const Json* cells = Member(o, "detail");
-            if (cells == nullptr || !cells->is_array() || cells->get_array().empty())
-                throw Error(zucommon::util::InvalidParamText("detail"), 400);
             {
                 for (const Json& c : cells->get_array()) {
                     SizeCell cell;
@@ -302,6 +303,11 @@ std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail) {
             }
         }
         out.push_back(std::move(line));
+    }
+    // Lines were sent and none has a cell: the bill would be saved (and audited) without goods.
+    if (out.empty() && !detail.get_array().empty()) {
+        if (no_lines_text.empty()) throw Error(zucommon::util::InvalidParamText("detail"), 400);
+        throw Error(std::string(no_lines_text));
     }
     RequireBillQuantitiesInRange(out);
     return out;

@@ -74,12 +74,16 @@ inline constexpr std::string_view kBillAmountTotalText = "单据的金额合计�
 /// kBillAmountTotalText when the bill's amounts together do.
 void RequireBillQuantitiesInRange(const std::vector<GoodsLine>& lines);
 
-/// The goods lines of a request's `detail` list. Error "无效的detail参数" (400) for a line or an
-/// entry that is not an object, a line naming no goods and a line without entries (its `detail`
-/// absent, empty or no list). A price, unit price or discount of null or "" is an absent one. Error naming the goods for a price,
-/// discount or money out of the money columns' range, for a quantity that BillQuantityOf refuses
-/// (a missing one included) and for a remark over 500 characters; then RequireBillQuantitiesInRange.
-std::vector<GoodsLine> GoodsLinesFromJson(const zucommon::util::Json& detail);
+/// The goods lines of a request's `detail` list. A line without cells (its `detail` absent, null
+/// or empty) writes no row and is left out. Error "无效的detail参数" (400) for a line or an entry
+/// that is not an object, a line's `detail` that is no list and a line with cells naming no goods;
+/// when lines were sent and none has a cell, Error `no_lines_text` (the kind's own text for a bill
+/// without lines), "无效的detail参数" (400) when it is empty. A price, unit price or discount of
+/// null or "" is an absent one. Error naming the goods for a price, discount or money out of the
+/// money columns' range, for a quantity that BillQuantityOf refuses (a missing one included) and
+/// for a remark over 500 characters; then RequireBillQuantitiesInRange.
+std::vector<GoodsLine> GoodsLinesFromJson(const zucommon::util::Json& detail,
+                                          std::string_view no_lines_text = {});
 
 /// What GoodsBillInsertGoodsDetailBase writes besides the goods table.
 struct GoodsBillTables {

@@ -1,9 +1,11 @@
 #include "services/data_rights.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/text_util.h"
+#include "services/rpt_runner.h"
 #include "zucommon/util/client_date.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/error.h"
@@ -129,11 +131,13 @@ std::pair<std::string, std::string> GetDateRange(std::string_view date_type, std
     return {std::move(begin_text), PeriodDay(p.end)};
 }
 
-void ReadFilterDays(zucommon::util::JsonObject& filter, const std::vector<zucommon::util::JsonObject>& defs) {
+void ReadFilterDays(zucommon::util::JsonObject& filter, const std::vector<zucommon::util::JsonObject>& defs,
+                    const std::vector<std::string>& leave) {
     for (const zucommon::util::JsonObject& def : defs) {
         if (MemberText(def, "param_type") != "date") continue;
         std::string key = MemberText(def, "key");
         if (key.empty()) key = MemberText(def, "param");
+        if (std::find(leave.begin(), leave.end(), key) != leave.end()) continue;
         auto* v = filter.if_contains(key);
         if (v == nullptr || v->is_null()) continue;
         std::string day = zucommon::util::ClientDay(key, v);
@@ -144,31 +148,53 @@ void ReadFilterDays(zucommon::util::JsonObject& filter, const std::vector<zucomm
     }
 }
 
-void NarrowPeriodBound(zucommon::util::JsonObject& filter, std::string_view key, const std::string& day,
-                       bool begin) {
-    if (day.empty()) return;
-    const std::string own = zucommon::util::ClientDay(key, filter.if_contains(key));
-    if (!own.empty() && (begin ? own > day : own < day)) {
-        filter[key] = own;
-        return;
+std::string_view ClientBoundsText(ClientBounds rule) {
+    switch (rule) {
+        case ClientBounds::kOpenEndKept:
+            return "the period's begin replaces the client's; its end does where the period has one, else "
+                   "the "
+                   "client's end stays";
+        case ClientBounds::kReplaced:
+            return "the period's bounds replace the client's, set or not";
     }
-    filter[key] = day;
+    return {};
+}
+
+void SetPeriodBounds(zucommon::util::JsonObject& filter, std::string_view begin_key, std::string_view end_key,
+                     const std::string& begin, const std::string& end, ClientBounds rule) {
+    ListFilterTrace* trace = ListFilterTrace::Current();
+    const auto put = [&](std::string_view key, const std::string& day) {
+        if (rule == ClientBounds::kReplaced || !day.empty()) {
+            if (trace != nullptr) trace->NoteReplaced(std::string(key), ClientBoundsText(rule));
+            if (day.empty())
+                filter.erase(key);
+            else
+                filter[key] = day;
+            return;
+        }
+        // The client's own bound stays: it reaches the procedure, so it is read as a day.
+        std::string own = zucommon::util::ClientDay(key, filter.if_contains(key));
+        if (own.empty())
+            filter.erase(key);
+        else
+            filter[key] = std::move(own);
+    };
+    put(begin_key, begin);
+    put(end_key, end);
 }
 
 void ApplyBillDateRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
-                        std::string_view user_no) {
+                        std::string_view user_no, ClientBounds rule) {
     auto [begin, end] = GetDateRange(MemberText(filter, "date_type"), MemberText(filter, "begin_date"),
                                      MemberText(filter, "end_date"), db, user_no);
-    NarrowPeriodBound(filter, "bill_begin", begin, true);
-    NarrowPeriodBound(filter, "bill_end", end, false);
+    SetPeriodBounds(filter, "bill_begin", "bill_end", begin, end, rule);
 }
 
 void ApplyReportDateRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
                           std::string_view user_no) {
     auto [begin, end] = GetDateRange(MemberText(filter, "date_type"), MemberText(filter, "begin_date"),
                                      MemberText(filter, "end_date"), db, user_no);
-    NarrowPeriodBound(filter, "billdate_begin", begin, true);
-    NarrowPeriodBound(filter, "billdate_end", end, false);
+    SetPeriodBounds(filter, "billdate_begin", "billdate_end", begin, end, ClientBounds::kOpenEndKept);
 }
 
 void ApplyReportDateRangeCompared(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
@@ -177,7 +203,8 @@ void ApplyReportDateRangeCompared(zucommon::util::JsonObject& filter, common::db
                                    MemberText(filter, "end_date"));
     const CastTime earliest = GetStartDateByFindBillDays(db, user_no);
     if (p.all) {
-        NarrowPeriodBound(filter, "billdate_begin", DayText(earliest), true);
+        SetPeriodBounds(filter, "billdate_begin", "billdate_end", DayText(earliest), {},
+                        ClientBounds::kOpenEndKept);
         return;
     }
     CastTime begin = p.begin;
@@ -189,8 +216,8 @@ void ApplyReportDateRangeCompared(zucommon::util::JsonObject& filter, common::db
         begin_day = DayText(earliest);
         begin = earliest;
     }
-    NarrowPeriodBound(filter, "billdate_begin", begin_day, true);
-    NarrowPeriodBound(filter, "billdate_end", PeriodDay(p.end), false);
+    SetPeriodBounds(filter, "billdate_begin", "billdate_end", begin_day, PeriodDay(p.end),
+                    ClientBounds::kOpenEndKept);
     // The previous period follows the begin before the look-back limit, the year-ago one after it.
     put("billdate_shangqi_begin", p.previous_begin);
     put("billdate_shangqi_end", p.previous_end);
@@ -202,8 +229,7 @@ void ApplyReportBeginEndRange(zucommon::util::JsonObject& filter, common::dbutil
                               std::string_view user_no) {
     auto [begin, end] = GetDateRange(MemberText(filter, "date_type"), MemberText(filter, "begin_date"),
                                      MemberText(filter, "end_date"), db, user_no);
-    NarrowPeriodBound(filter, "begin_date", begin, true);
-    NarrowPeriodBound(filter, "end_date", end, false);
+    SetPeriodBounds(filter, "begin_date", "end_date", begin, end, ClientBounds::kOpenEndKept);
 }
 
 bool HasWarehouseRight(common::dbutil::Session& db, std::string_view user_no, std::string_view warehouse_no) {

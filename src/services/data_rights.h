@@ -36,8 +36,11 @@ zucommon::util::CastTime GetStartDateByFindBillDays(common::dbutil::Session& db,
 /// (`param_type` "date", under the definition's `key`, else its `param`) read by the date reader
 /// and written back in the normal form "yyyy-mm-dd"; a blank one is taken out. Throws Error
 /// "无效的日期格式: <key>" (400). Members the definitions do not declare as days are left as sent
-/// (the "custom" period's begin_date and end_date are read loosely by the period rule).
-void ReadFilterDays(zucommon::util::JsonObject& filter, const std::vector<zucommon::util::JsonObject>& defs);
+/// (the "custom" period's begin_date and end_date are read loosely by the period rule), and so are
+/// the members `leave` names (the bounds a period rule writes, which it reads itself where it
+/// keeps the client's).
+void ReadFilterDays(zucommon::util::JsonObject& filter, const std::vector<zucommon::util::JsonObject>& defs,
+                    const std::vector<std::string>& leave = {});
 
 /// GetDateRange: the begin and end day (yyyy-mm-dd, possibly empty) of a period word: "" or "all",
 /// "today", "yesterday", "7days", "week", "month", "year", "custom" (with begin_date and end_date).
@@ -69,21 +72,36 @@ zucommon::util::CastTime OneYearBack(const zucommon::util::CastTime& t);
 /// yyyy-mm-dd of `t`, or empty when `t` is not after 1900-01-01.
 std::string PeriodDay(const zucommon::util::CastTime& t);
 
-/// Writes the period's `day` as the filter's `key`, narrowed by the day the client sent there: of
-/// a begin the later, of an end the earlier of the two, so that a bound the client sent narrows the
-/// period and is never dropped. An empty `day` leaves the client's own. Throws Error
-/// "无效的日期格式: <key>" (errcode 400) for a client's day that does not read.
-void NarrowPeriodBound(zucommon::util::JsonObject& filter, std::string_view key, const std::string& day,
-                       bool begin);
+/// What a period word does to the bounds a client put into the filter beside it.
+enum class ClientBounds {
+    // The period's begin is always written (at least the earliest day the user may see); its end
+    // is written when the period has one. A bound the period writes replaces the client's, which
+    // is not read; the end the client sent stays where the period has none ("" and "all", a custom
+    // end that does not read), read as a day.
+    kOpenEndKept,
+    // The period's bounds replace the client's whether the period sets them or not: neither bound
+    // the client sent is read or passed on.
+    kReplaced,
+};
+
+/// The rule in words, as the walks print it beside a bound the rule replaces.
+std::string_view ClientBoundsText(ClientBounds rule);
+
+/// Writes the period `begin` .. `end` (either empty: the period has none) under `begin_key` and
+/// `end_key` as `rule` says. A kept client bound is read as a day and written in its normal form
+/// (left out when empty); Error "无效的日期格式: <key>" (400) when it does not read. A
+/// services::ListFilterTrace of the thread notes each key the rule replaces.
+void SetPeriodBounds(zucommon::util::JsonObject& filter, std::string_view begin_key, std::string_view end_key,
+                     const std::string& begin, const std::string& end, ClientBounds rule);
 
 /// The period rule of the bill lists: GetDateRange over the filter's `date_type`, `begin_date`
-/// and `end_date`, written as `bill_begin` and `bill_end` by NarrowPeriodBound.
+/// and `end_date`, written as `bill_begin` and `bill_end` by SetPeriodBounds.
 void ApplyBillDateRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
-                        std::string_view user_no);
+                        std::string_view user_no, ClientBounds rule = ClientBounds::kOpenEndKept);
 
 /// The period rule of the paged reports: GetDateRange over the filter's `date_type`, `begin_date`
 /// and `end_date`, written as `billdate_begin` (always, at least the earliest day the user may see)
-/// and `billdate_end` by NarrowPeriodBound.
+/// and `billdate_end` by SetPeriodBounds (kOpenEndKept).
 void ApplyReportDateRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
                           std::string_view user_no);
 
@@ -95,7 +113,7 @@ void ApplyReportDateRangeCompared(zucommon::util::JsonObject& filter, common::db
                                   std::string_view user_no);
 
 /// The period rule of the member summary: GetDateRange written back as `begin_date` and `end_date`
-/// by NarrowPeriodBound.
+/// by SetPeriodBounds (kOpenEndKept).
 void ApplyReportBeginEndRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
                               std::string_view user_no);
 

@@ -94,12 +94,11 @@ void ApplyPeriod(const ListDef& def, JsonObject& filter, common::dbutil::Session
         return v != nullptr && v->is_string() ? std::string(v->get_string()) : std::string();
     };
     if (period == ListPeriod::kBill) {
-        ApplyBillDateRange(filter, db, user);
+        ApplyBillDateRange(filter, db, user, def.client_bounds);
         return;
     }
     const auto [begin, end] = GetDateRange(text("date_type"), text("begin_date"), text("end_date"), db, user);
-    NarrowPeriodBound(filter, "created_begin", begin, true);
-    NarrowPeriodBound(filter, "created_end", end, false);
+    SetPeriodBounds(filter, "created_begin", "created_end", begin, end, def.client_bounds);
 }
 
 // The money a user without the amount right does not see, out of every row.

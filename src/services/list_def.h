@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "services/data_rights.h"
 #include "services/permission.h"
 #include "services/rpt_runner.h"
 
@@ -221,6 +222,8 @@ struct ListDef {
     bool no_one_filter = false;             // a bill list whose procedure takes no whole filter
     bool no_extra_json = false;             // a bill list whose procedure takes no `extra`
     ListPeriod period = ListPeriod::kNone;  // bill_list: kBill unless set
+    // What the period does to the bounds the client sent beside its date_type.
+    ClientBounds client_bounds = ClientBounds::kOpenEndKept;
     bool period_with_one_filter = false;    // the period applies also to a whole filter sent as JSON
     // Every column of the map may order the list (else only the output items).
     bool sort_by_any_column = false;

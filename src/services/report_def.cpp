@@ -459,6 +459,10 @@ ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& re
         for (const auto& [id, unused] : list.columns)
             call.orderby_columns[id] = "a." + id;
     }
+    if (def.dates == ReportDates::kBillDates || def.dates == ReportDates::kBillDatesCompared)
+        call.paged_call.period_keys = {"billdate_begin", "billdate_end"};
+    else if (def.dates == ReportDates::kBeginEndDates)
+        call.paged_call.period_keys = {"begin_date", "end_date"};
     if (def.dates == ReportDates::kBillDates)
         call.paged_call.period = [&db, user_id](JsonObject& filter) {
             ApplyReportDateRange(filter, db, user_id);

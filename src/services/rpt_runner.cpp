@@ -808,7 +808,10 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
     if (ListFilterTrace* trace = ListFilterTrace::Current(); trace != nullptr) trace->Note(call.filter_defs);
     // Every day a filter names reaches the procedure in one form, or the request is refused.
     zucommon::model::RptQueryInput read = request;
-    ReadFilterDays(read.Filter, call.filter_defs);
+    const bool period_reads =
+        call.paged && call.paged_call.period && !(call.honour_one_filter && read.OneFilter);
+    ReadFilterDays(read.Filter, call.filter_defs,
+                   period_reads ? call.paged_call.period_keys : std::vector<std::string>{});
     if (call.paged) return RptPagedList(db, read, call);
     zucommon::model::RptQueryInput in = WithinProcedureRange(read);
     if (call.first_generation) return FirstGenerationList(db, in, call);

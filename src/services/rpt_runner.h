@@ -84,6 +84,9 @@ struct RptPagedCall {
     bool request_orderby = false;
     // Fills the period members of the filter (not for a whole filter sent as JSON).
     std::function<void(zucommon::util::JsonObject& filter)> period;
+    // The members `period` writes: it replaces them or reads the client's own itself, so the
+    // runner's reading of the filter's days leaves them to it.
+    std::vector<std::string> period_keys;
     std::vector<RptPagedTotal> totals;
     // After the rows are read, before any count or total: may strip the rows and columns; false
     // leaves the right-bound totals out. Its failure ends the request before any bookkeeping.
@@ -286,14 +289,19 @@ public:
     /// The declarations of their filters ({param, param_type, key …}), in order, each member once.
     const std::vector<zucommon::util::JsonObject>& filters() const { return filters_; }
 
+    /// The members a period rule replaced in those runs, each with the rule in words.
+    const std::map<std::string, std::string>& replaced() const { return replaced_; }
+
     /// The trace of this thread, or nullptr.
     static ListFilterTrace* Current();
     void Note(const std::vector<zucommon::util::JsonObject>& defs);
+    void NoteReplaced(const std::string& key, std::string_view rule) { replaced_[key] = std::string(rule); }
 
 private:
     ListFilterTrace* previous_;
     size_t runs_ = 0;
     std::vector<zucommon::util::JsonObject> filters_;
+    std::map<std::string, std::string> replaced_;
 };
 
 /// MssqlCommonRptQueryList: one page of a list procedure. Throws Error "Rpttag不能包含特殊字符"

@@ -96,15 +96,14 @@ TEST_F(BillSaveTest, GoodsLinesFromTheRequest) {
         {R"([1])", "无效的detail参数"},
         {R"(["x"])", "无效的detail参数"},
         {R"([{}])", "无效的detail参数"},
-        {R"([{"goods_id":["G1"]}])", "无效的goods_id参数"},
+        {R"([{"goods_id":["G1"],"detail":[{"quantity":1}]}])", "无效的goods_id参数"},
         {R"([{"goods_id":"G1","detail":["x"]}])", "无效的detail参数"},
-        // A line without cells would save no goods row.
-        {R"([{"goods_id":"G1"}])", "无效的detail参数"},
-        {R"([{"goods_id":"G1","detail":[]}])", "无效的detail参数"},
+        // A line's cells that are no list; lines that none of has a cell would save no goods row.
         {R"([{"goods_id":"G1","detail":{"color_id":"RED","quantity":1}}])", "无效的detail参数"},
-        {R"([{"goods_id":"G1","detail":null}])", "无效的detail参数"},
-        {R"([{"goods_id":"G1","price":"abc"}])", "货品[G1]的价格无效"},
-        {R"([{"goods_id":"G1","discount":true}])", "货品[G1]的折扣无效"},
+        {R"([{"goods_id":"G1"},{"goods_id":"G2","detail":[]},{"goods_id":"G3","detail":null}])",
+         "无效的detail参数"},
+        {R"([{"goods_id":"G1","price":"abc","detail":[{"quantity":1}]}])", "货品[G1]的价格无效"},
+        {R"([{"goods_id":"G1","discount":true,"detail":[{"quantity":1}]}])", "货品[G1]的折扣无效"},
         {R"([{"goods_id":"G1","detail":[{"quantity":2.5}]}])", "货品[G1]的数量无效"},
         {R"([{"goods_id":"G1","detail":[{"quantity":"two"}]}])", "货品[G1]的数量无效"},
         // A quantity is a whole number the ERP's int columns hold; none is no quantity.
@@ -124,14 +123,16 @@ TEST_F(BillSaveTest, GoodsLinesFromTheRequest) {
         {R"([{"goods_id":"G1","detail":[{"quantity":2147483647}]},{"goods_id":"G2","detail":[{"quantity":1}]}])",
          "单据的数量合计超出范围"},
         // Ids that the work tables' columns cannot hold.
-        {R"([{"goods_id":")" + std::string(101, 'g') + R"("}])", "字段[goods_id]不能超过100个字节(50个汉字)"},
+        {R"([{"goods_id":")" + std::string(101, 'g') + R"(","detail":[{"quantity":1}]}])",
+         "字段[goods_id]不能超过100个字节(50个汉字)"},
         {R"([{"goods_id":"G1","detail":[{"color_id":")" + std::string(101, 'c') + R"(","quantity":1}]}])",
          "字段[color_id]不能超过100个字节(50个汉字)"},
-        {R"([{"goods_id":"G1","salesman_id":")" + std::string(51, 's') + R"("}])",
+        {R"([{"goods_id":"G1","salesman_id":")" + std::string(51, 's') + R"(","detail":[{"quantity":1}]}])",
          "字段[salesman_id]不能超过50个字节(25个汉字)"},
         // Money within decimal(18,2), alone and times the quantity.
-        {R"([{"goods_id":"G1","price":1e300}])", "货品[G1]的价格无效"},
-        {R"([{"goods_id":"G1","unit_price":"12345678901234567"}])", "货品[G1]的单价无效"},
+        {R"([{"goods_id":"G1","price":1e300,"detail":[{"quantity":1}]}])", "货品[G1]的价格无效"},
+        {R"([{"goods_id":"G1","unit_price":"12345678901234567","detail":[{"quantity":1}]}])",
+         "货品[G1]的单价无效"},
         {R"([{"goods_id":"G1","price":1e15,"detail":[{"quantity":10}]}])", "货品[G1]的金额超出范围"},
         {R"([{"goods_id":"G1","price":6e15,"detail":[{"quantity":1}]},)"
          R"({"goods_id":"G2","price":6e15,"detail":[{"quantity":1}]}])",
@@ -145,8 +146,21 @@ TEST_F(BillSaveTest, GoodsLinesFromTheRequest) {
               R"({"goods_id":"G2","price":0,"detail":[{"quantity":"-2147483646"}]}])"));
     EXPECT_EQ(edges[0].price->text, "9999999999999999.99");
     EXPECT_EQ(edges[1].cells[0].quantity, -2147483646LL);
-    const std::string long_remark = R"([{"goods_id":"G1","remark":")" + std::string(501, 'x') + "\"}]";
+    const std::string long_remark =
+        R"([{"goods_id":"G1","detail":[{"quantity":1}],"remark":")" + std::string(501, 'x') + "\"}]";
     EXPECT_EQ(ErrorText([&] { GoodsLinesFromJson(Parse(long_remark)); }), "货品[G1]的备注超过500个字");
+
+    // A line without cells beside one with cells is left out, whatever else it holds; a bill of
+    // such lines alone answers with the kind's own text.
+    const auto kept = GoodsLinesFromJson(Parse(R"([{"goods_id":"G1","detail":[{"quantity":1}]},)"
+                                               R"({"goods_id":"B1","detail":[]},{"price":"abc"}])"),
+                                         "出货明细不能为空");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].goods_id, "G1");
+    EXPECT_EQ(ErrorText([&] {
+                  GoodsLinesFromJson(Parse(R"([{"goods_id":"B1","detail":[]}])"), "出货明细不能为空");
+              }),
+              "出货明细不能为空");
 }
 
 TEST_F(BillSaveTest, WorkTablesKeepInputOrderAndLinkCellsToTheirOwnGoodsRow) {
@@ -322,6 +336,10 @@ TEST_F(BillSaveTest, KindsAreDataWithCompleteEntries) {
                 EXPECT_TRUE(common::dbutil::IsSafeObjectName(name)) << name;
         }
         if (kind.stock != StockMove::kNone) EXPECT_FALSE(kind.place_column.empty());
+        // A set that is not sent the bill date writes back what a kind keeping the whole date holds.
+        for (const SetKey& key : kind.set_keys)
+            if (key.key == "bill_date" && kind.bill_day == BillDayForm::kAsSent)
+                EXPECT_EQ(key.form, KeyForm::kDateTime);
     }
     EXPECT_EQ(ErrorText([] { GetBillKind("no_such_kind"); }), "未知的单据类型: no_such_kind");
     EXPECT_EQ(KindCondition(GetBillKind("sale_outbound"), "a."), " and a.[Type] in (1,2)");

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/config/config.h"
+#include "services/rpt_runner.h"
 #include "support/fake_db.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/json_writer.h"
@@ -152,46 +155,77 @@ TEST_F(DataRightsTest, TheReportPeriodSetsItsBeginAndKeepsTheClientsEndWithoutOn
     EXPECT_EQ(filter.at("billdate_end"), "2024-05-20");
 }
 
-// A bound the client sent narrows the period and is never dropped: the later begin and the earlier
-// end stand, on the bill lists' rule and on the reports'.
-TEST_F(DataRightsTest, TheClientsOwnBoundsNarrowThePeriod) {
+// The bounds a client sends beside the period word, under each rule of a list: a bound the
+// period writes replaces the client's, which is not read (an impossible day included); the client's
+// end stays where the open-end rule writes none, read as a day. Today 2024-05-20, 30 days back.
+TEST_F(DataRightsTest, TheClientsBoundsStandAsEachRuleSays) {
     zucommon::util::SetLocalTodayForTest(Day(2024, 5, 20));
     testsupport::FakeDb db;
     Days(db, 30);
     struct Case {
         const char* filter;  // of the bill lists; the reports' the same with billdate_ keys
-        const char* begin;
-        const char* end;  // "" : none
+        const char* kept_begin;
+        const char* kept_end;  // "" : none; "!": refused
+        const char* replaced_begin;
+        const char* replaced_end;
     } cases[] = {
-        {R"({"date_type":"all","bill_begin":"2099-12-31"})", "2099-12-31", ""},
-        {R"({"bill_begin":"2024/05/01"})", "2024-05-01", ""},
-        {R"({"date_type":"month","bill_begin":"2024-05-10","bill_end":"2024-05-15"})", "2024-05-10", "2024-05-15"},
-        {R"({"date_type":"month","bill_begin":"2024-04-01","bill_end":"2024-12-31"})", "2024-05-01", "2024-05-20"},
-        {R"({"date_type":"today","bill_end":"1990-01-02"})", "2024-05-20", "1990-01-02"},
+        {R"({"date_type":"all","bill_begin":"2099-12-31"})", "2024-04-20", "", "2024-04-20", ""},
+        {R"({"bill_begin":"2024/05/01"})", "2024-04-20", "", "2024-04-20", ""},
+        {R"({"date_type":"all","bill_begin":"2024-02-30"})", "2024-04-20", "", "2024-04-20", ""},
+        {R"({"date_type":"all","bill_end":"2024/05/01"})", "2024-04-20", "2024-05-01", "2024-04-20", ""},
+        {R"({"date_type":"all","bill_end":"2024-02-30"})", "2024-04-20", "!", "2024-04-20", ""},
+        {R"({"date_type":"month","bill_begin":"2024-05-10","bill_end":"2024-05-15"})", "2024-05-01",
+         "2024-05-20", "2024-05-01", "2024-05-20"},
+        {R"({"date_type":"custom","begin_date":"2024-05-10","end_date":"2024-05-12","bill_end":"2024-05-10"})",
+         "2024-05-10", "2024-05-12", "2024-05-10", "2024-05-12"},
+        {R"({"date_type":"custom","begin_date":"2024-05-10","end_date":"notadate","bill_end":"2024-05-15"})",
+         "2024-05-10", "2024-05-15", "2024-05-10", ""},
+        {R"({"date_type":"today","bill_end":"2024-02-30"})", "2024-05-20", "2024-05-20", "2024-05-20",
+         "2024-05-20"},
+    };
+    const auto outcome = [](zucommon::util::JsonObject& f, const std::string& begin_key,
+                            const std::string& end_key,
+                            const std::function<void()>& run) -> std::pair<std::string, std::string> {
+        try {
+            run();
+        } catch (const zucommon::util::Error& e) {
+            EXPECT_EQ(std::string(e.what()), "无效的日期格式: " + end_key);
+            EXPECT_EQ(e.code(), 400);
+            return {"", "!"};
+        }
+        const auto text = [&](const std::string& k) {
+            return f.contains(k) ? std::string(f.at(k).as_string()) : std::string();
+        };
+        return {text(begin_key), text(end_key)};
     };
     for (const Case& c : cases) {
-        auto bill = boost::json::parse(c.filter).as_object();
-        ApplyBillDateRange(bill, db, "U1");
-        EXPECT_EQ(bill.at("bill_begin"), c.begin) << c.filter;
-        EXPECT_EQ(bill.contains("bill_end") ? std::string(bill.at("bill_end").as_string()) : "", c.end) << c.filter;
-
+        for (const ClientBounds rule : {ClientBounds::kOpenEndKept, ClientBounds::kReplaced}) {
+            const bool kept = rule == ClientBounds::kOpenEndKept;
+            auto bill = boost::json::parse(c.filter).as_object();
+            const auto [begin, end] =
+                outcome(bill, "bill_begin", "bill_end", [&] { ApplyBillDateRange(bill, db, "U1", rule); });
+            if (end != "!")
+                EXPECT_EQ(begin, kept ? c.kept_begin : c.replaced_begin) << c.filter << " " << kept;
+            EXPECT_EQ(end, kept ? c.kept_end : c.replaced_end) << c.filter << " " << kept;
+        }
         std::string text = c.filter;
         for (size_t at = text.find("bill_"); at != std::string::npos; at = text.find("bill_", at + 9))
             text.replace(at, 5, "billdate_");
         auto report = boost::json::parse(text).as_object();
-        ApplyReportDateRange(report, db, "U1");
-        EXPECT_EQ(report.at("billdate_begin"), c.begin) << text;
-        EXPECT_EQ(report.contains("billdate_end") ? std::string(report.at("billdate_end").as_string()) : "", c.end)
-            << text;
+        const auto [begin, end] = outcome(report, "billdate_begin", "billdate_end",
+                                          [&] { ApplyReportDateRange(report, db, "U1"); });
+        if (end != "!") EXPECT_EQ(begin, c.kept_begin) << text;
+        EXPECT_EQ(end, c.kept_end) << text;
     }
-    auto bad = boost::json::parse(R"({"date_type":"all","bill_begin":"2024-02-30"})").as_object();
-    try {
-        ApplyBillDateRange(bad, db, "U1");
-        ADD_FAILURE() << "an impossible day was taken";
-    } catch (const zucommon::util::Error& e) {
-        EXPECT_STREQ(e.what(), "无效的日期格式: bill_begin");
-        EXPECT_EQ(e.code(), 400);
-    }
+    // A list walk's trace hears which bounds a rule replaced, and the rule in words.
+    ListFilterTrace trace;
+    auto all = boost::json::parse(R"({"date_type":"all"})").as_object();
+    ApplyBillDateRange(all, db, "U1", ClientBounds::kOpenEndKept);
+    EXPECT_EQ(trace.replaced().size(), 1u);
+    EXPECT_EQ(trace.replaced().count("bill_begin"), 1u);
+    ApplyBillDateRange(all, db, "U1", ClientBounds::kReplaced);
+    EXPECT_EQ(trace.replaced().count("bill_end"), 1u);
+    EXPECT_EQ(trace.replaced().at("bill_end"), ClientBoundsText(ClientBounds::kReplaced));
 }
 
 TEST_F(DataRightsTest, WarehouseAndSuperUserRights) {

@@ -87,7 +87,7 @@ MoneyInput ReadInput(const MoneyBill& bill, const JsonArray& fields, const JsonO
         const Json* value = data.if_contains(k->key);
         switch (k->value) {
             case MoneyValue::kState:
-                in.post = zucommon::util::ClientInt(k->key, value) == 1;
+                in.post = services::SaveState(KindOf(bill), value) == 1;
                 break;
             case MoneyValue::kAttachments:
                 in.attachments = true;
@@ -97,7 +97,7 @@ MoneyInput ReadInput(const MoneyBill& bill, const JsonArray& fields, const JsonO
                 in.columns.emplace_back(k->column, dbutil::Decimal{zucommon::util::ClientMoney(k->key, value)});
                 break;
             case MoneyValue::kDay: {
-                in.day = zucommon::util::ClientDayTime(k->key, value);
+                in.day = services::SaveBillDay(KindOf(bill), value);
                 if (in.day.empty()) in.day = std::string(today);
                 in.columns.emplace_back(k->column, in.day);
                 break;

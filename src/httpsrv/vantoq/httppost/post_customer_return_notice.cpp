@@ -98,10 +98,9 @@ NoticeValues ReadValues(const SaveKeys& keys, std::string_view today) {
     if (v.customer_id.empty()) throw Error(std::string(kNoticeCustomerEmptyText));
     const Json* detail = keys.Get("detail");
     if (!zucommon::util::IsNonEmptyList(detail)) throw Error(std::string(kNoticeDetailEmptyText));
-    v.lines = services::GoodsLinesFromJson(*detail);
-    v.state = services::SaveState(keys.Get("state"));
-    // A bill date is a day, for every kind alike: a time sent with it is not kept.
-    v.bill_date = zucommon::util::ClientDay("bill_date", keys.Get("bill_date"));
+    v.lines = services::GoodsLinesFromJson(*detail, kNoticeDetailEmptyText);
+    v.state = services::SaveState(NoticeKind(), keys.Get("state"));
+    v.bill_date = services::SaveBillDay(NoticeKind(), keys.Get("bill_date"));
     if (v.bill_date.empty()) v.bill_date = std::string(today);
     v.remark = keys.Text("remark");
     v.salesman_id = keys.Text("salesman_id");

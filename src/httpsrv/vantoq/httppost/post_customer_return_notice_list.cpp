@@ -58,6 +58,7 @@ const services::ListDef& NoticeList() {
         .desc_only_sort = true,
         .configured_timeout = true,
         .period = services::ListPeriod::kBill,
+        .client_bounds = services::ClientBounds::kReplaced,
         .customer_abbrev_arg = true,
         .amount = {.perm_ids = {std::string(kNoticeListModule)},
                    .items = {"amount"},

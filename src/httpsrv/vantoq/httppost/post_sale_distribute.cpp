@@ -202,6 +202,7 @@ const services::ListDef& DistributeList() {
                          "state_text",     "print_times",    "outbound_code",  "outbound_state",
                          "outbound_mode",  "cuser_code",     "cuser_name",     "remark"},
         .bill_list = true,
+        .client_bounds = services::ClientBounds::kReplaced,
         .customer_abbrev_arg = true,
         .args = DistributeListArgs,
         .amount = {.perm_ids = {std::string(kListModule), std::string(kCompanyListModule)},
@@ -371,9 +372,8 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, JsonObject data) {
     if (!zucommon::util::IsNonEmptyList(in.keys.values.if_contains("detail")))
         throw Error(std::string(kOutboundDetailRequired));
     in.customer = customer;
-    in.state = static_cast<int>(services::SaveState(in.keys.values.if_contains("state")));
-    // A bill date is a day, for every kind alike: a time sent with it is not kept.
-    in.bill_date = zucommon::util::ClientDay("bill_date", in.keys.values.if_contains("bill_date"));
+    in.state = static_cast<int>(services::SaveState(Kind(), in.keys.values.if_contains("state")));
+    in.bill_date = services::SaveBillDay(Kind(), in.keys.values.if_contains("bill_date"));
     if (in.bill_date.empty()) in.bill_date = TodayText();
 
     auto& db = r.Db();
@@ -382,7 +382,7 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, JsonObject data) {
     RequireParty(db, "select 1 from Customer where Customer_ID = ?", in.customer, "客户");
     const std::string company = zucommon::util::TrimSpace(
         db.QueryScalar("select Company_ID from Warehouse where Warehouse_No = ?", in.warehouse).value_or(""));
-    in.lines = services::GoodsLinesFromJson(in.keys.values.at("detail"));
+    in.lines = services::GoodsLinesFromJson(in.keys.values.at("detail"), kOutboundDetailRequired);
 
     services::BillSave save;
     save.id = in.id;

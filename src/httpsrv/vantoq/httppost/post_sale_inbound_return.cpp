@@ -142,6 +142,7 @@ const services::ListDef& ReturnList() {
                          "state_code",     "state_text",     "print_times",   "outbound_mode",
                          "cuser_code",     "cuser_name",     "remark"},
         .bill_list = true,
+        .client_bounds = services::ClientBounds::kReplaced,
         .customer_abbrev_arg = true,
         .amount = {.perm_ids = {std::string(kListModule), std::string(kCompanyListModule)},
                    .items = {"amount"},
@@ -246,8 +247,8 @@ Reply Save(Request& r, bool add) {
     services::ReturnHeader& h = save.header;
     h.warehouse_id = warehouse;
     h.customer_id = customer;
-    h.state = static_cast<int>(services::SaveState(keys.if_contains("state")));
-    const std::string day = zucommon::util::ClientDay("bill_date", keys.if_contains("bill_date"));
+    h.state = static_cast<int>(services::SaveState(kind, keys.if_contains("state")));
+    const std::string day = services::SaveBillDay(kind, keys.if_contains("bill_date"));
     h.bill_date = day.empty() ? services::LocalDateText(r.Now()) : day;
     h.remark = TextOf(keys, "remark");
     h.salesman_id = TextOf(keys, "salesman_id");
@@ -269,7 +270,7 @@ Reply Save(Request& r, bool add) {
     parties.customer = trimmed;
     services::CheckBillClosings(db, kind, h.bill_date, parties, false);
 
-    save.lines = services::GoodsLinesFromJson(detail);
+    save.lines = services::GoodsLinesFromJson(detail, "出货明细不能为空");
     save.user_id = user;
     save.force = Forced(r, extra);
     std::vector<services::AttachmentItem> attachments;

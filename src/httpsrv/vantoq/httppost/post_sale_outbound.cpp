@@ -178,6 +178,7 @@ const services::ListDef& OutboundList() {
                          "cuser_name",
                          "remark"},
         .bill_list = true,
+        .client_bounds = services::ClientBounds::kReplaced,
         .customer_abbrev_arg = true,
         .amount = {.perm_ids = {"sale_outbound_list", "company_sale_outbound_list"},
                    .items = {"amount", "total_amount"},
@@ -240,9 +241,9 @@ SaveValues ReadSaveValues(const SaveKeys& in, std::chrono::system_clock::time_po
     if (v.customer.empty()) throw Error(std::string(kOutboundCustomerRequired));
     const Json* detail = k.if_contains("detail");
     if (!zucommon::util::IsNonEmptyList(detail)) throw Error(std::string(kOutboundDetailRequired));
-    v.lines = services::GoodsLinesFromJson(*detail);
-    v.state = services::SaveState(k.if_contains("state"));
-    v.day = zucommon::util::ClientDay("bill_date", k.if_contains("bill_date"));
+    v.lines = services::GoodsLinesFromJson(*detail, kOutboundDetailRequired);
+    v.state = services::SaveState(Kind(), k.if_contains("state"));
+    v.day = services::SaveBillDay(Kind(), k.if_contains("bill_date"));
     if (v.day.empty()) v.day = services::LocalDateText(now);
     v.remark = TextOf(k, "remark");
     v.salesman = TextOf(k, "salesman_id");

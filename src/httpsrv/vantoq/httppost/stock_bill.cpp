@@ -63,26 +63,28 @@ services::BillLineTables PrintTables(const services::BillKind& kind, std::string
             .price_column = price_column};
 }
 
-StockBillInput ReadInput(Request& r, const StockBillForm& form, JsonObject keys, std::string id) {
+StockBillInput ReadInput(Request& r, const StockBillForm& form, const services::BillKind& kind,
+                         JsonObject keys, std::string id) {
     StockBillInput in;
     in.keys = std::move(keys);
     in.id = std::move(id);
     const auto& required = !in.id.empty() && !form.set_required.empty() ? form.set_required : form.required;
+    std::string_view no_lines;
     for (const auto& [key, text] : required) {
         if (key == "detail") {
+            no_lines = text;
             if (!zucommon::util::IsNonEmptyList(in.keys.if_contains(key))) throw Error(std::string(text));
         } else if (in.Text(key).empty()) {
             throw Error(std::string(text));
         }
     }
-    in.state = services::SaveState(in.keys.if_contains("state"));
-    // A bill date is a day, for every kind alike: a time sent with it is not kept.
-    in.day = zucommon::util::ClientDay("bill_date", in.keys.if_contains("bill_date"));
+    in.state = services::SaveState(kind, in.keys.if_contains("state"));
+    in.day = services::SaveBillDay(kind, in.keys.if_contains("bill_date"));
     for (const std::string_view key : form.money_keys)
         if (Json* money = in.keys.if_contains(key); !zucommon::util::IsAbsent(money))
             *money = zucommon::util::ClientMoney(key, money);
     if (in.day.empty()) in.day = services::LocalDateText(r.Now());
-    in.lines = services::GoodsLinesFromJson(in.keys.at("detail"));
+    in.lines = services::GoodsLinesFromJson(in.keys.at("detail"), no_lines);
     in.user = r.UserID();
     return in;
 }
@@ -150,8 +152,7 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
     if (!add && fields.empty()) services::KeepUnsentBillKeys(r.Db(), kind, set_id, fields, data);
     JsonObject keys = SelectKeys(add ? form.add_keys : form.set_keys, fields, data);
     if (keys.empty()) return Reply::Ok();
-    StockBillInput in = ReadInput(r, form, std::move(keys), set_id);
-    if (!form.audit_on_save) in.state = 0;
+    StockBillInput in = ReadInput(r, form, kind, std::move(keys), set_id);
     auto& db = r.Db();
     r.Require(form.perm_id, add ? services::rule::kAdd : services::rule::kSet);
     if (in.state == 1 && form.audit_right_on_save) r.Require(form.perm_id, services::rule::kState1, "审核");

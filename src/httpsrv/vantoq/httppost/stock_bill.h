@@ -86,8 +86,6 @@ struct StockBillForm {
     /// Inserts (add) or updates (set) the header of bill `id` inside the save's transaction.
     void (*write_header)(common::dbutil::Session& tx, const std::string& id, const StockBillInput& in,
                          bool add) = nullptr;
-    // false: `state` in `data` is taken and never audits (the bill is audited only by `.state`).
-    bool audit_on_save = true;
     const BillSource* source = nullptr;  // flagged by saves and released by sets and deletes
     /// Runs inside the save's transaction once the header, the lines and the source flag are written,
     /// before the audit (own row, payment, line prices …).

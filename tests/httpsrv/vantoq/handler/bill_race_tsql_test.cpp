@@ -12,6 +12,7 @@
 #include <boost/json.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "support/bill_tables.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/race_harness.h"
+#include "support/save_readings.h"
 
 namespace httpsrv::vantoq {
 namespace {
@@ -315,11 +317,15 @@ TEST_F(BillRaceTsql, EveryKindHasARow) {
         EXPECT_NE(RowOf(kind.name), nullptr) << "no race row for the bill kind " << kind.name;
 }
 
-// The values of a bill save that a client may send loosely, for every kind whose save reads goods
-// lines: a line without cells is refused as a line that is no object is, and writes nothing; a
-// price of null or "" stores what an absent price stores; a state other than 0 or 1 is refused as
-// the `.state` route refuses it; a bill date with a time keeps its day alone.
-TEST_F(BillRaceTsql, EveryKindReadsLooseLinesStatesAndDaysAlike) {
+// The values of a bill save that a client may send loosely, for every kind of the table, each
+// compared with the reading the kind promises (testsupport::kSaveReadings), and printed as a case
+// table per kind: a `state` audits the bill or saves it unaudited as the kind reads it, never
+// refused; a line without cells beside one with cells is left out and the bill saved, a bill whose
+// lines have no cell at all is refused with the kind's own text for a bill without lines (what it
+// answers an empty `detail` with) and writes nothing; a price of null or "" stores what an absent
+// price stores; a bill date with a time keeps its time where the kind keeps it, else its day
+// alone, and a day that does not exist is refused.
+TEST_F(BillRaceTsql, EveryKindReadsStatesLinesAndDaysAsItPromises) {
     using boost::json::object;
     using boost::json::parse;
     // The add of `k` with one key of its data set to `value`, or its lines to `lines`.
@@ -328,44 +334,63 @@ TEST_F(BillRaceTsql, EveryKindReadsLooseLinesStatesAndDaysAlike) {
         body["data"].as_object()[key] = parse(value);
         return Call(k, "add", boost::json::serialize(body));
     };
-    const auto add_line = [](const RaceKind& k, const char* line) {
+    const auto add_lines = [](const RaceKind& k, const std::string& lines) {
         object body = parse(Data(k, 2, false)).as_object();
-        body["data"].as_object()["detail"] = parse(std::string("[") + line + "]");
+        body["data"].as_object()["detail"] = parse("[" + lines + "]");
         return Call(k, "add", boost::json::serialize(body));
     };
-    const struct {
-        const char* line;
-    } cellless[] = {{R"({"goods_id":"A","price":50,"detail":[]})"}, {R"({"goods_id":"A","price":50})"},
-                    {R"({"goods_id":"A","price":50,"detail":{"color_id":"RED","size_id":"M1","quantity":2}})"}};
-    const char* refused_states[] = {R"("1e3")", R"(" 100")", "20240401", "2", "-1", "true", R"("abc")", R"(" 1")"};
-    const char* draft_states[] = {"0", R"("0")", R"("")", "null"};
-    size_t kinds = 0, state_kinds = 0;
+    const char* states[] = {"1",   R"("1")", "1.0",    R"("1.0")", R"(" 1")",  "true",
+                            "2",   "-1",     R"("2")", "1e3",      R"("abc")", "false",
+                            "[1]", "{}",     R"("")",  "null",     "0"};
+    const char* cellless[] = {R"({"goods_id":"A","price":50,"detail":[]})", R"({"goods_id":"A","price":50})",
+                              R"({"goods_id":"A","price":50,"detail":null})"};
+    const std::string good =
+        R"({"goods_id":"A","price":50,"detail":[{"color_id":"RED","size_id":"M1","quantity":2}]})";
+    size_t kinds = 0;
     for (const RaceKind& k : kRaceKinds) {
-        if (k.money) continue;
         SCOPED_TRACE(k.kind);
         ++kinds;
         const services::BillKind& kind = services::GetBillKind(k.kind);
+        const testsupport::SaveReading* reading = testsupport::SaveReadingOf(k.kind);
+        ASSERT_NE(reading, nullptr) << "no save reading written down for the bill kind " << k.kind;
         const std::string count = "select count(*) from dbo.[" + std::string(kind.header_table) + "]";
-        for (const auto& c : cellless) {
-            const std::string before = Scalar(count);
-            const auto a = add_line(k, c.line);
-            EXPECT_EQ(a.errmsg(), "无效的detail参数") << c.line << ": " << a.body;
-            EXPECT_EQ(Scalar(count), before) << c.line;
-        }
-        // A kind whose add takes no `state` (an order, a retail sale) leaves it unread, whatever it is.
-        const bool reads_state = add(k, "state", R"({"n":1})").errcode() != 0;
-        if (reads_state) ++state_kinds;
-        for (const char* state : reads_state ? std::span(refused_states) : std::span<const char*>()) {
-            const std::string before = Scalar(count);
+        std::string table = std::string("  ") + k.kind + ": state (" +
+                            std::string(testsupport::StateRuleText(reading->state)) + "):";
+        for (const char* state : states) {
             const auto a = add(k, "state", state);
-            EXPECT_EQ(a.errmsg(), "无效的state参数") << state << ": " << a.body;
-            EXPECT_EQ(Scalar(count), before) << state;
-        }
-        for (const char* state : draft_states) {
-            const auto a = add(k, "state", state);
+            const bool audits = testsupport::StateAudits(reading->state, state);
             ASSERT_EQ(a.errcode(), 0) << state << ": " << a.body;
-            EXPECT_EQ(State(kind, std::string(a.data().at("id").as_string())), std::make_pair(true, false))
-                << state;
+            const auto [stands, posted] = State(kind, std::string(a.data().at("id").as_string()));
+            EXPECT_TRUE(stands) << state;
+            EXPECT_EQ(posted, audits) << "state " << state << " of " << k.kind << ": "
+                                      << testsupport::StateRuleText(reading->state);
+            table += std::string(" ") + state + (posted ? "→audited" : "→unaudited");
+        }
+        if (!k.money) {
+            // A good line beside lines without cells: saved with its one goods row.
+            std::string mixed = good;
+            for (const char* line : cellless)
+                mixed += std::string(",") + line;
+            const auto m = add_lines(k, mixed);
+            ASSERT_EQ(m.errcode(), 0) << m.body;
+            EXPECT_EQ(LineQuantity(kind, std::string(m.data().at("id").as_string())), 2);
+            // Lines of which none has a cell: the kind's text for a bill without lines.
+            const std::string no_lines = add_lines(k, "").errmsg();
+            EXPECT_FALSE(no_lines.empty());
+            std::string empty;
+            for (const char* line : cellless)
+                empty += std::string(empty.empty() ? "" : ",") + line;
+            const std::string before = Scalar(count);
+            const auto e = add_lines(k, empty);
+            EXPECT_EQ(e.errmsg(), no_lines) << e.body;
+            EXPECT_EQ(Scalar(count), before);
+            // A line's cells that are no list are refused.
+            const auto o =
+                add_lines(k, R"({"goods_id":"A","detail":{"color_id":"RED","size_id":"M1","quantity":2}})");
+            EXPECT_EQ(o.errmsg(), "无效的detail参数") << o.body;
+            table += "\n    lines: a good line beside three without cells saved with " +
+                     std::to_string(LineQuantity(kind, std::string(m.data().at("id").as_string()))) +
+                     " pieces; no cell at all: \"" + e.errmsg() + "\"";
         }
         // The price of a line as its kind stores it, for a line that sends `price`.
         if (!kind.price_column.empty() && !kind.lines.empty()) {
@@ -373,7 +398,7 @@ TEST_F(BillRaceTsql, EveryKindReadsLooseLinesStatesAndDaysAlike) {
             const auto stored = [&](const char* price) {
                 const std::string line = std::string(R"({"goods_id":"A",)") + price +
                                          R"("detail":[{"color_id":"RED","size_id":"M1","quantity":2}]})";
-                const auto a = add_line(k, line.c_str());
+                const auto a = add_lines(k, line);
                 if (a.errcode() != 0) return "refused: " + a.errmsg();
                 return Scalar("select isnull(cast(" + std::string(kind.price_column) + " as varchar(40)), 'NULL') from dbo.[" +
                                   std::string(lines.goods_table) + "] where " + std::string(kind.bill_id_column) + " = ?",
@@ -384,18 +409,26 @@ TEST_F(BillRaceTsql, EveryKindReadsLooseLinesStatesAndDaysAlike) {
             EXPECT_EQ(stored(R"("price":"",)"), absent);
             EXPECT_EQ(stored(R"("price":"abc",)"), "refused: 货品[A]的价格无效");
         }
-        // A day with a time: the day alone, whichever the kind.
-        if (!kind.date_column.empty()) {
-            const auto a = add(k, "bill_date", R"("2030-05-03T10:00:00")");
+        // A day with a time: kept whole where the kind keeps it, else the day alone.
+        std::string_view date_column = kind.date_column;
+        for (const services::SetKey& key : kind.set_keys)
+            if (date_column.empty() && key.key == "bill_date" && !key.own_row) date_column = key.column;
+        if (!date_column.empty()) {
+            const auto a = add(k, "bill_date", R"("2030-05-03T10:20:30")");
             ASSERT_EQ(a.errcode(), 0) << a.body;
-            EXPECT_EQ(Scalar("select convert(varchar(19), " + std::string(kind.date_column) + ", 120) from dbo.[" +
-                                 std::string(kind.header_table) + "]" + Where(kind),
-                             std::string(a.data().at("id").as_string())),
-                      "2030-05-03 00:00:00");
+            const std::string day =
+                Scalar("select convert(varchar(19), " + std::string(date_column) + ", 120) from dbo.[" +
+                           std::string(kind.header_table) + "]" + Where(kind),
+                       std::string(a.data().at("id").as_string()));
+            EXPECT_EQ(day, reading->keeps_time ? "2030-05-03 10:20:30" : "2030-05-03 00:00:00");
+            const auto bad = add(k, "bill_date", R"("2030-02-30 10:00")");
+            EXPECT_EQ(bad.errmsg(), "无效的日期格式: bill_date") << bad.body;
+            table += "\n    bill_date 2030-05-03T10:20:30 stored " + day + "; 2030-02-30 10:00: \"" +
+                     bad.errmsg() + "\"";
         }
+        std::printf("%s\n", table.c_str());
     }
-    EXPECT_GT(kinds, 10u);
-    EXPECT_GT(state_kinds, 10u);
+    EXPECT_EQ(kinds, std::size(testsupport::kSaveReadings));
 }
 
 class BillRaceRows : public BillRaceTsql, public ::testing::WithParamInterface<std::string> {};

@@ -1,9 +1,11 @@
 // Every list and report of the main API on the T-SQL engine, each filter its list declares sent
 // with a value that no row matches: over the list data set, where the unfiltered run has rows,
 // the filtered run must count other rows than the unfiltered one (or, in a report of a row per
-// goods or shop, show other figures), or be refused in the server's own words. A filter whose run
-// shows what the unfiltered one shows never reached its procedure's terms. The lists are found, and their filters read, from the runs the routes make
-// (services::ListFilterTrace), so that a list added later is walked too.
+// goods or shop, show other figures), or be refused in the server's own words; a bound the
+// list's period rule writes over the client's (under "all", the begin) is listed with the rule
+// instead, and must leave the run as it was. A filter whose run shows what the unfiltered one
+// shows never reached its procedure's terms. The lists are found, and their filters read, from
+// the runs the routes make (services::ListFilterTrace), so that a list added later is walked too.
 
 #include <gtest/gtest.h>
 
@@ -89,7 +91,7 @@ struct ListRun {
 
 struct Tally {
     size_t routes = 0, lists = 0, base_refused = 0, no_rows = 0, filters = 0, changed = 0, refused = 0,
-           shaping = 0, dropped = 0;
+           shaping = 0, replaced = 0, dropped = 0;
 };
 
 class DeclaredFiltersTsql : public testsupport::ListDataTsqlTest {
@@ -141,12 +143,14 @@ protected:
             const std::string& path = paths[i];
             ++t.routes;
             std::vector<JsonObject> filters;
+            std::map<std::string, std::string> replaced;  // bounds the list's period rule replaces
             ListRun base;
             {
                 services::ListFilterTrace trace;
                 base = Send(path, BodyWith(""));
                 if (trace.runs() == 0) continue;
                 filters = trace.filters();
+                replaced = trace.replaced();
             }
             ++t.lists;
             if (base.errcode != 0) {
@@ -167,6 +171,24 @@ protected:
                 ++t.filters;
                 if (ShapesRows(key)) {
                     ++t.shaping;
+                    continue;
+                }
+                // A bound that the period of "all" writes over whatever the client sent: the
+                // client's value is not read, by the list's own rule, so a day that matches no row
+                // and one that does not exist leave the run as it was.
+                if (const auto it = replaced.find(key); it != replaced.end()) {
+                    ++t.replaced;
+                    std::printf("  %s %s: replaced by the period (%s)\n", path.c_str(), key.c_str(),
+                                it->second.c_str());
+                    for (const std::string value : {values.front(), std::string(R"("2026-02-30")")}) {
+                        const ListRun run = Send(path, BodyWith("\"" + key + "\":" + value));
+                        if (run.errcode != 0 || run.count != base.count)
+                            failures.push_back(
+                                path + " " + key + "=" + value + ": the period replaces it, yet " +
+                                (run.errcode != 0 ? run.errmsg
+                                                  : "rptcount " + std::to_string(run.count.value_or(-1)) +
+                                                        " against " + std::to_string(*base.count)));
+                    }
                     continue;
                 }
                 bool answered = false;
@@ -199,15 +221,80 @@ protected:
         }
         std::printf(
             "declared filters, slice %zu: %zu routes, %zu lists (%zu refused unfiltered, %zu without rows), "
-            "%zu filters: %zu change the count, %zu refused, %zu shape rows, %zu dropped\n",
+            "%zu filters: %zu change the count, %zu refused, %zu shape rows, %zu replaced by the period, "
+            "%zu dropped\n",
             slice, t.routes, t.lists, t.base_refused, t.no_rows, t.filters, t.changed, t.refused, t.shaping,
-            t.dropped);
+            t.replaced, t.dropped);
         for (const std::string& f : failures)
             ADD_FAILURE() << f;
     }
 
     static inline bool filled_ = false;
 };
+
+// The bounds a client sends beside the period word, on a list of each period rule: a bound the
+// period writes (the begin always, the end where the period has one; both on the lists whose
+// period replaces the client's bounds set or not) is not read, so a day that matches no row or
+// does not exist leaves the run as it was; the end the period leaves to the client is read as a
+// day, refused when it does not exist, and narrows the run.
+TEST_F(DeclaredFiltersTsql, ThePeriodBindsTheBoundsAsEachListsRuleSays) {
+    LogIn(erpscale::kScaleUser);
+    const struct {
+        const char* path;
+        const char* begin;
+        const char* end;
+        bool end_kept;  // under "all" the client's end stays
+    } lists[] = {
+        {"/sale_outbound.list", "bill_begin", "bill_end", false},
+        {"/sale_inbound_return.list", "bill_begin", "bill_end", false},
+        {"/purchase_inbound.list", "bill_begin", "bill_end", true},
+        {"/receipt.list", "bill_begin", "bill_end", true},
+        {"/rpt_pf_profit_by_goods.list", "billdate_begin", "billdate_end", true},
+    };
+    const std::string custom =
+        R"({"rpttag":"","reset":true,"offset":0,"limit":100,"filter":{"date_type":"custom",)"
+        R"("begin_date":"2025-11-01","end_date":"2025-12-31")";
+    const auto with = [](const std::string& head, const std::string& member) {
+        return head + (member.empty() ? "" : "," + member) + "}}";
+    };
+    const auto count = [](const ListRun& run) {
+        return run.errcode != 0 ? "refused \"" + run.errmsg + "\"" : std::to_string(run.count.value_or(-1));
+    };
+    const std::string all = R"({"rpttag":"","reset":true,"offset":0,"limit":100,"filter":{"date_type":"all")";
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.path);
+        const std::string b = std::string("\"") + l.begin + "\":", e = std::string("\"") + l.end + "\":";
+        const ListRun base = Send(l.path, with(all, ""));
+        ASSERT_EQ(base.errcode, 0) << base.body;
+        const ListRun period = Send(l.path, with(custom, ""));
+        ASSERT_EQ(period.errcode, 0) << period.body;
+        std::string table = std::string("  ") + l.path + ": all " + count(base) +
+                            ", custom 2025-11-01..12-31 " + count(period);
+        const auto same = [&](const std::string& head, const ListRun& as, const std::string& member) {
+            const ListRun run = Send(l.path, with(head, member));
+            EXPECT_EQ(run.errcode, 0) << member << ": " << run.body;
+            EXPECT_EQ(run.count, as.count) << member;
+            table += "; " + std::string(head == all ? "all" : "custom") + " + " + member + " " + count(run);
+        };
+        same(all, base, b + R"("2099-12-31")");
+        same(all, base, b + R"("2026-02-30")");
+        same(custom, period, e + R"("2025-11-02")");
+        same(custom, period, b + R"("2025-12-31")");
+        same(custom, period, e + R"("2026-02-30")");
+        if (l.end_kept) {
+            const ListRun bad = Send(l.path, with(all, e + R"("2026-02-30")"));
+            EXPECT_EQ(bad.errmsg, std::string("无效的日期格式: ") + l.end) << bad.body;
+            const ListRun kept = Send(l.path, with(all, e + R"("1990-01-02")"));
+            EXPECT_EQ(kept.errcode, 0) << kept.body;
+            if (base.count.value_or(0) > 0) EXPECT_NE(kept.count, base.count);
+            table += "; all + end 2026-02-30 " + count(bad) + "; all + end 1990-01-02 " + count(kept);
+        } else {
+            same(all, base, e + R"("2026-02-30")");
+            same(all, base, e + R"("1990-01-02")");
+        }
+        std::printf("%s\n", table.c_str());
+    }
+}
 
 template <class SliceIndex>
 class DeclaredFiltersWalkTsql : public DeclaredFiltersTsql {};

@@ -505,7 +505,7 @@ TEST_F(StockBillsTsql, ClosingsGuardTheSavesOfTheirKinds) {
 }
 
 TEST_F(StockBillsTsql, DatesCountingPassesAndDeletes) {
-    // A bill date is a day, for transfers and stocktaking alike: the time sent with it is not kept.
+    // A transfer's bill date is a day: the time sent with it is not kept; a stocktaking keeps it.
     const std::string out = Add(kMoveOut);
     EXPECT_EQ(Scalar("select convert(varchar(19),Delivery_Date,120) from Delivery" + Where(kMoveOut, out)),
               "2030-05-02 00:00:00");
@@ -521,7 +521,7 @@ TEST_F(StockBillsTsql, DatesCountingPassesAndDeletes) {
                 "select PdTimes+'|'+convert(varchar(19),PdStock_Date,120)+'|'+cast([Type] as varchar) from "
                 "PdStock" +
                 Where(kShopCount, id)),
-            std::string(c.stored) + "|2030-05-02 00:00:00|2");
+            std::string(c.stored) + "|2030-05-02 10:11:12|2");
     }
     // A set replaces the lines; a delete takes them with the head.
     const std::string count = Add(kWarehouseCount, R"("pdtimes":2,)");

@@ -78,8 +78,8 @@ std::optional<OrderHeader> ReadHeader(const JsonArray& fields, const JsonObject&
     h.customer_id = text("customer_id");
     if (has("detail"))
         if (const Json* d = data.if_contains("detail"); zucommon::util::IsNonEmptyList(d)) h.detail = *d;
-    // A bill date is a day, for every kind alike: a time sent with it is not kept.
-    h.bill_date = zucommon::util::ClientDay("bill_date", has("bill_date") ? data.if_contains("bill_date") : nullptr);
+    h.bill_date =
+        services::SaveBillDay(OrderKind(), has("bill_date") ? data.if_contains("bill_date") : nullptr);
     h.remark = text("remark");
     h.salesman_id = text("salesman_id");
     h.order_type = text("order_type");
@@ -148,7 +148,7 @@ std::string SaveOrder(Request& r, std::string_view module_id, bool add, std::str
 
     services::BillSave save;
     save.id = id;
-    save.lines = services::GoodsLinesFromJson(h.detail);
+    save.lines = services::GoodsLinesFromJson(h.detail, kOrderDetailEmptyText);
     save.names = {{services::NamedKind::kCustomer, h.customer_id}};
     save.user_id = user;
     if (add) {

@@ -84,7 +84,6 @@ const StockBillForm& Form() {
         .audit_right_on_save = false,
         .attachment_kind = kPurchaseAttachmentKind,
         .write_header = WriteHeader,
-        .audit_on_save = false,
         .after_save = AfterSave};
     return form;
 }

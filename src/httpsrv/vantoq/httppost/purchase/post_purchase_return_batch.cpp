@@ -146,7 +146,7 @@ Reply PurchaseReturnBatchAdd(Request& r) {
     const std::string& place = names[0].code;
     services::CheckBillDateAfterClosing(day, services::MorvayGetWarehouseHStockDate(db, place),
                                         services::kStockClosedSave);
-    const auto lines = services::GoodsLinesFromJson(*detail);
+    const auto lines = services::GoodsLinesFromJson(*detail, "退货明细不能为空");
     const int n = dbutil::GetSizeCount(db);
 
     services::RunBillWrite(db, names, [&](common::dbutil::Tx& tx) {

@@ -71,10 +71,11 @@ FeeInput ReadFeeInput(Request& r, const JsonArray& fields, const JsonObject& dat
         if (in.Text("shop_id").empty()) throw Error(std::string(kFeeShopRequired));
     }
     if (in.Has("bill_date")) {
-        const std::string day = zucommon::util::ClientDayTime("bill_date", in.keys.if_contains("bill_date"));
+        const std::string day =
+            services::SaveBillDay(services::GetBillKind("shop_fee"), in.keys.if_contains("bill_date"));
         in.keys["bill_date"] = day.empty() ? services::LocalDateText(r.Now()) : day;
     }
-    in.audit = zucommon::util::ClientInt("state", in.keys.if_contains("state")) == 1;
+    in.audit = services::SaveState(services::GetBillKind("shop_fee"), in.keys.if_contains("state")) == 1;
     // The amount is read before anything is written.
     zucommon::util::ClientMoney("amount", in.keys.if_contains("amount"));
     return in;

@@ -162,7 +162,6 @@ const StockBillForm& FormOf(const services::BillKind& kind) {
                              .held_shop_key = "shop_id",
                              .check = check,
                              .write_header = header,
-                             .audit_on_save = false,
                              .after_save = after};
     };
     static const StockBillForm self_run = make(

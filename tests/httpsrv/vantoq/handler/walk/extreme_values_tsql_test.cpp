@@ -44,6 +44,8 @@
 #include "services/list_def.h"
 #include "services/money_bill.h"
 #include "services/rpt_runner.h"
+#include "support/bill_race_kinds.h"
+#include "support/save_readings.h"
 #include "support/scale_data_fixture.h"
 #include "support/slice_types.h"
 #include "zucommon/model/bind.h"
@@ -1110,8 +1112,10 @@ TEST_F(ExtremeValuesTsql, PayLinesAreAnsweredByTheServer) {
 enum class SavedKind { kMoney, kDay, kInt, kPosting, kText, kFlag };
 
 // What the strict reader of a member's kind makes of a loose value: the text it stores (for a
-// posting, "1" when the value posts the bill), or nullopt when it refuses the value.
-std::optional<std::string> StrictReading(SavedKind kind, std::string_view key, const zucommon::util::Json& v) {
+// posting, "1" when the value posts the bill as the bill's kind reads its state, never a refusal),
+// or nullopt when it refuses the value.
+std::optional<std::string> StrictReading(SavedKind kind, std::string_view key, const zucommon::util::Json& v,
+                                         testsupport::StateRule posting = testsupport::StateRule::kInteger) {
     try {
         switch (kind) {
             case SavedKind::kMoney:
@@ -1121,7 +1125,7 @@ std::optional<std::string> StrictReading(SavedKind kind, std::string_view key, c
             case SavedKind::kInt:
                 return std::to_string(zucommon::util::ClientInt(key, &v));
             case SavedKind::kPosting:
-                return zucommon::util::ClientInt(key, &v) == 1 ? "1" : "0";
+                return testsupport::StateAudits(posting, zucommon::util::ToJson(v)) ? "1" : "0";
             case SavedKind::kText:
                 return zucommon::util::ClientText(key, &v);
             case SavedKind::kFlag:
@@ -1175,6 +1179,7 @@ struct SavedRoute {
     std::string data;
     std::string table, key_column;
     std::vector<SavedMember> members;
+    testsupport::StateRule posting = testsupport::StateRule::kInteger;  // how the bill reads `state`
 };
 
 SavedKind SavedKindOf(services::MoneyValue v) {
@@ -1206,6 +1211,8 @@ std::vector<SavedRoute> SavedRoutes() {
             route.members.push_back({std::string(key.key), SavedKindOf(key.value),
                                      key.value == services::MoneyValue::kState ? "Posted" : std::string(key.column)});
         }
+        if (const testsupport::SaveReading* reading = testsupport::SaveReadingOf(bill.kind))
+            route.posting = reading->state;
         out.push_back(std::move(route));
     }
     out.push_back({"/vantoq/shop_fee.add",
@@ -1270,7 +1277,8 @@ TEST_F(ExtremeValuesTsql, SavesStoreWhatTheStrictReaderOfEachMemberReads) {
                 ASSERT_TRUE(reply.envelope) << what;
                 EXPECT_EQ(reply.body.find("数据库访问失败"), std::string::npos) << what;
                 EXPECT_FALSE(HoldsLibraryWords(reply.body)) << what;
-                const std::optional<std::string> strict = StrictReading(member.kind, member.key, value);
+                const std::optional<std::string> strict =
+                    StrictReading(member.kind, member.key, value, route.posting);
                 if (reply.errcode != 0) {
                     ++refused;
                     continue;
@@ -1458,9 +1466,21 @@ struct RecordProbe {
     }
 };
 
+// How the bill of a save route reads its `state`: the reading written down for the bill kind of
+// the route's family (the kinds of one family read it alike; the company twins of the money bills
+// are their family with "company" before it); nullptr for a route of no bill.
+const testsupport::SaveReading* BillReadingOf(const std::string& add_path) {
+    for (const testsupport::RaceKind& k : testsupport::kRaceKinds)
+        for (const char* twin : {"", "company"})
+            if (add_path == "/vantoq/" + std::string(twin) + k.family + ".add")
+                return testsupport::SaveReadingOf(k.kind);
+    return nullptr;
+}
+
 // One save route through the echo walk; `send(path, body)` answers a request.
 void EchoWalk(const std::string& add_path, const SendFunc& send, size_t& serial, EchoCounts& counts,
               std::vector<std::string>& failures) {
+    const testsupport::SaveReading* bill = BillReadingOf(add_path);
     RecordProbe probe(add_path, send, serial, counts.requests);
     const auto named = [&](std::string_view plain) { return probe.Named(plain); };
     const auto add_and_get = [&](const boost::json::object& data, Reply& reply) {
@@ -1549,7 +1569,11 @@ void EchoWalk(const std::string& add_path, const SendFunc& send, size_t& serial,
                 continue;
             }
             ++counts.stored;
-            const std::optional<std::string> reading = StrictReading(*kind, key, value);
+            // A bill's `state` reads as its kind reads it: 1 or 0, whether the save audits.
+            const std::optional<std::string> reading =
+                key == "state" && bill != nullptr
+                    ? StrictReading(SavedKind::kPosting, key, value, bill->state)
+                    : StrictReading(*kind, key, value);
             if (!reading) {
                 failures.push_back("stored a value its reader refuses: " + what);
                 continue;
@@ -1756,7 +1780,8 @@ void PairWalk(const std::string& add_path, const SendFunc& send, size_t& serial,
                 failures.push_back(add_path + " / .set " + key + "=" + loose + ": the add " + by_add +
                                    ", the set " + by_set);
             }
-            if (record_gone && !make_record()) return;
+            // A state the set was sent may have audited the record, which no later set changes.
+            if ((record_gone || key == "state") && !make_record()) return;
         }
     }
 }

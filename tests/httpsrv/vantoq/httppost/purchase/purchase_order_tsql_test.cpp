@@ -384,9 +384,14 @@ TEST_F(PurchaseListTsql, ListsTheOrdersOfTheSuppliersTheUserMaySee) {
                                        R"("extra":{"x":1}})")),
               "P2;P1;P3;");
     EXPECT_EQ(Post(PurchaseList, R"({"filter":{"date_type":"soon"}})").errmsg(), "无效的date_type参数");
-    // A bill day of the client's narrows the period.
-    EXPECT_EQ(Codes(Post(PurchaseList, R"({"filter":{"bill_begin":"2030-05-02","bill_end":"2030/05/02"}})")), "P3;");
-    EXPECT_EQ(Codes(Post(PurchaseList, R"({"filter":{"date_type":"all","bill_begin":"2099-01-01"}})")), "");
+    // Without a period the begin is the earliest day, whatever the client sent; the client's end
+    // stays, read as a day.
+    EXPECT_EQ(Codes(Post(PurchaseList, R"({"filter":{"bill_begin":"2030-05-02","bill_end":"2030/05/02"}})")),
+              "P3;P1;");
+    EXPECT_EQ(Codes(Post(PurchaseList, R"({"filter":{"date_type":"all","bill_begin":"2099-01-01"}})")),
+              "P2;P3;P1;");
+    EXPECT_EQ(Post(PurchaseList, R"({"filter":{"bill_end":"2030-02-30"}})").errmsg(),
+              "无效的日期格式: bill_end");
     // A goods keeps the orders with a line of it; a goods no order has, none.
     EXPECT_EQ(Codes(Post(PurchaseList, R"({"filter":{"goods_id":"B"}})")), "P1;");
     EXPECT_EQ(Codes(Post(PurchaseList, R"({"filter":{"goods_code":"A"}})")), "P2;P1;");

@@ -55,7 +55,7 @@ const std::vector<Route>& Routes() {
          RptPurchaseAnalyseList,
          ",@columns = ?,@orderby = ?,@keywords = ?,@billdate_begin = ?,@billdate_end = ?,@order_type = "
          "?,@display_mode = ?,@supplier_group_id = ?,@brand_id = ?",
-         {Value(""), Value(""), Value("衬"), Value("2024-01-01"), Value("2024-01-31"), Value("amount_desc"),
+         {Value(""), Value(""), Value("衬"), Value("1900-01-01"), Value("2024-01-31"), Value("amount_desc"),
           Value("fold"), Value("SG"), Value("B1")},
          kPurchaseTotals,
          false},
@@ -63,7 +63,7 @@ const std::vector<Route>& Routes() {
          RptPurchaseBrandAnalyseList,
          ",@columns = ?,@orderby = ?,@keywords = ?,@billdate_begin = ?,@billdate_end = ?,@order_type = "
          "?,@display_mode = ?",
-         {Value(""), Value(""), Value("衬"), Value("2024-01-01"), Value("2024-01-31"), Value("amount_desc"),
+         {Value(""), Value(""), Value("衬"), Value("1900-01-01"), Value("2024-01-31"), Value("amount_desc"),
           Value("fold")},
          kPurchaseTotals,
          false},
@@ -71,7 +71,7 @@ const std::vector<Route>& Routes() {
          RptPurchaseGoodsAnalyseList,
          ",@columns = ?,@orderby = ?,@keywords = ?,@billdate_begin = ?,@billdate_end = ?,@order_type = "
          "?,@display_mode = ?",
-         {Value(""), Value(""), Value("衬"), Value("2024-01-01"), Value("2024-01-31"), Value("amount_desc"),
+         {Value(""), Value(""), Value("衬"), Value("1900-01-01"), Value("2024-01-31"), Value("amount_desc"),
           Value("fold")},
          kPurchaseTotals,
          false},
@@ -79,7 +79,7 @@ const std::vector<Route>& Routes() {
          RptPurchaseBrandDetailList,
          ",@columns = ?,@orderby = ?,@keywords = ?,@billdate_begin = ?,@billdate_end = ?,@order_type = "
          "?,@display_mode = ?,@brand_id = ?",
-         {Value(""), Value(""), Value("衬"), Value("2024-01-01"), Value("2024-01-31"), Value("amount_desc"),
+         {Value(""), Value(""), Value("衬"), Value("1900-01-01"), Value("2024-01-31"), Value("amount_desc"),
           Value("fold"), Value("B1")},
          kPurchaseTotals,
          false},
@@ -87,7 +87,7 @@ const std::vector<Route>& Routes() {
          RptPurchaseGoodsDetailList,
          ",@columns = ?,@orderby = ?,@keywords = ?,@billdate_begin = ?,@billdate_end = ?,@order_type = "
          "?,@display_mode = ?,@goods_id = ?",
-         {Value(""), Value(""), Value("衬"), Value("2024-01-01"), Value("2024-01-31"), Value("amount_desc"),
+         {Value(""), Value(""), Value("衬"), Value("1900-01-01"), Value("2024-01-31"), Value("amount_desc"),
           Value("fold"), Value("G1")},
          kPurchaseTotals,
          false},
@@ -113,7 +113,7 @@ const std::vector<Route>& Routes() {
          RptPurchaseInboundBillList,
          ",@columns = ?,@orderby = ?,@keywords = ?,@billdate_begin = ?,@billdate_end = ?,@order_type = "
          "?,@display_mode = ?,@supplier_id = ?,@supplier_group_id = ?",
-         {Value(""), Value(""), Value("衬"), Value("2024-01-01"), Value("2024-01-31"), Value("amount_desc"),
+         {Value(""), Value(""), Value("衬"), Value("1900-01-01"), Value("2024-01-31"), Value("amount_desc"),
           Value("fold"), Value("S1"), Value("SG")},
          kPurchaseTotals,
          false},
@@ -121,7 +121,7 @@ const std::vector<Route>& Routes() {
          RptPurchaseReturnBillList,
          ",@columns = ?,@orderby = ?,@keywords = ?,@billdate_begin = ?,@billdate_end = ?,@order_type = "
          "?,@display_mode = ?,@supplier_id = ?,@supplier_group_id = ?",
-         {Value(""), Value(""), Value("衬"), Value("2024-01-01"), Value("2024-01-31"), Value("amount_desc"),
+         {Value(""), Value(""), Value("衬"), Value("1900-01-01"), Value("2024-01-31"), Value("amount_desc"),
           Value("fold"), Value("S1"), Value("SG")},
          kPurchaseTotals,
          false},

@@ -1,0 +1,75 @@
+#pragma once
+
+// How each bill kind's save reads the `state` and the `bill_date` it is sent, written down here
+// once, apart from the bill-kind table, so that the walks compare what a save stores with the
+// reading each kind promises (and a table entry that drifts from it fails).
+
+#include <string_view>
+
+namespace testsupport {
+
+// The readings of a save's `state`, each with the rule in words.
+enum class StateRule { kInteger, kIntegerOrTrue, kNotUsed };
+
+constexpr std::string_view kStateRuleTexts[] = {
+    "read loosely as an integer: 1 audits the bill at save; any other value saves it unaudited",
+    "numbers, numeric texts and booleans convert, anything else counts as 0; 1 audits",
+    "accepted and not used: a save never audits",
+};
+
+constexpr std::string_view StateRuleText(StateRule rule) {
+    return kStateRuleTexts[static_cast<int>(rule)];
+}
+
+// Whether a save of that rule audits with `state` (as JSON text): for the integer rules 1 as a
+// number, numeric text or whole fraction, and true where booleans convert.
+constexpr bool StateAudits(StateRule rule, std::string_view state) {
+    if (rule == StateRule::kNotUsed) return false;
+    if (state == "true") return rule == StateRule::kIntegerOrTrue;
+    return state == "1" || state == "1.0" || state == R"("1")" || state == R"("1.0")" || state == R"(" 1")";
+}
+
+struct SaveReading {
+    std::string_view kind;  // the bill-kind table's name
+    StateRule state;
+    bool keeps_time;  // a bill_date with a time of day is stored whole, else its day alone
+};
+
+inline constexpr SaveReading kSaveReadings[] = {
+    {"sale_outbound", StateRule::kInteger, false},
+    {"sale_distribute", StateRule::kInteger, true},
+    {"sale_inbound_return", StateRule::kInteger, false},
+    {"customer_return_notice", StateRule::kInteger, true},
+    {"sale_order", StateRule::kNotUsed, false},
+    {"purchase_receipt", StateRule::kInteger, false},
+    {"purchase_return", StateRule::kInteger, false},
+    {"purchase_order", StateRule::kNotUsed, false},
+    {"warehouse_moveout", StateRule::kInteger, false},
+    {"warehouse_movein", StateRule::kInteger, false},
+    {"warehouse_moveout_cmd", StateRule::kInteger, false},
+    {"shop_pdstock", StateRule::kInteger, true},
+    {"warehouse_pdstock", StateRule::kInteger, true},
+    {"warehouse_balance", StateRule::kInteger, false},
+    {"shop_balance", StateRule::kInteger, true},
+    {"shop_receipt", StateRule::kNotUsed, false},
+    {"shop_movein", StateRule::kNotUsed, false},
+    {"shop_moveout", StateRule::kNotUsed, false},
+    {"shop_purchase_receipt", StateRule::kInteger, true},
+    {"shop_return", StateRule::kNotUsed, false},
+    {"shop_purchase_return", StateRule::kInteger, true},
+    {"shop_retail", StateRule::kNotUsed, true},
+    {"shop_retail_l", StateRule::kNotUsed, true},
+    {"shop_fee", StateRule::kInteger, true},
+    {"receipt", StateRule::kIntegerOrTrue, true},
+    {"payment", StateRule::kIntegerOrTrue, true},
+    {"receivable_fee", StateRule::kIntegerOrTrue, true},
+    {"payable_fee", StateRule::kIntegerOrTrue, true},
+};
+
+constexpr const SaveReading* SaveReadingOf(std::string_view kind) {
+    for (const SaveReading& r : kSaveReadings)
+        if (r.kind == kind) return &r;
+    return nullptr;
+}
+
+}  // namespace testsupport
