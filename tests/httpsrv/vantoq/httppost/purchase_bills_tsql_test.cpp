@@ -100,7 +100,8 @@ protected:
         EmptyTables({"DictSize", "DictColor",     "GoodsColor",     "Goods",          "Warehouse",
                      "Supply",   "[Right]",       "Pureceipt",      "PuReceiptGoods", "PuReceiptDetail",
                      "PuReturn", "PuReturnGoods", "PuReturnDetail", "Stock",          "StockDetail",
-                     "HStock",   "HPayable",      "Payments",       "BillAttachment", "RightSupply"},
+                     "HStock",   "HPayable",      "Payments",       "BillAttachment", "RightSupply",
+                     "Purchase"},
                     {"ztuser", "ztuser_role", "perm_role", "perm_role_detail", "purchase_inbound",
                      "purchase_outbound_return"});
         for (int k = 1; k <= 3; ++k)
@@ -113,6 +114,8 @@ protected:
         Db().Exec("insert into Supply(Supply_No,Supply_Na) values('V1',N'一号厂')");
         Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U1','Boss',1)");
         Db().Exec("insert into " + dbutil::FullTableName("ztuser") + "(id,isadmin) values('U1',1)");
+        // The purchase order the receipts name.
+        Db().Exec("insert into Purchase(Purchase_ID,Supply_No,Purch_Date) values('P9','V1','2030-05-01')");
         // A customer return in the receipt table: no purchase receipt.
         Db().Exec(
             "insert into PuReceipt(PuReceiptID,Warehouse_No,Receipt_Date,[Type]) "

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -564,11 +565,11 @@ TEST_F(StockBillsTsql, ASetKeepsWhatItWasNotGiven) {
         {&kNotice, R"("outbound_mode":"M1",)",
          "rtrim(ToutWarehouse_No)+'|'+rtrim(TinWarehouse_No)+'|'+convert(char(10),Esti_Date,120)+'|'+[Mode]"},
         {&kMoveOut,
-         R"("salesman_id":"E1","freight_mode_id":"F1","outbound_mode":"M1","moveout_cmd_id":"A9",)",
+         R"("salesman_id":"E1","freight_mode_id":"F1","outbound_mode":"M1","moveout_cmd_id":"{notice}",)",
          "rtrim(Warehouse_No)+'|'+rtrim(ToWarehouse_No)+'|'+convert(char(10),Delivery_Date,120)+'|'+Saleman+'"
          "|'+"
          "FreightMode+'|'+[Mode]+'|'+ApplyOutId"},
-        {&kMoveIn, R"("salesman_id":"E1","freight_mode_id":"F1","outbound_mode":"M1","moveout_id":"X9",)",
+        {&kMoveIn, R"("salesman_id":"E1","freight_mode_id":"F1","outbound_mode":"M1","moveout_id":"{moveout}",)",
          "rtrim(FmWarehouse_No)+'|'+rtrim(Warehouse_No)+'|'+convert(char(10),Receipt_Date,120)+'|'+Saleman+'|"
          "'+"
          "ReceiptMode+'|'+PriceType+'|'+DeliveryID"},
@@ -577,10 +578,15 @@ TEST_F(StockBillsTsql, ASetKeepsWhatItWasNotGiven) {
         {&kWarehouseCount, R"("pdtimes":2,)",
          "rtrim(Warehouse_No)+'|'+convert(varchar(19),PdStock_Date,120)+'|'+PdTimes"},
     };
+    // The sources the transfers name are bills of their kinds.
+    const std::map<std::string, std::string> sources{{"{notice}", Add(kNotice)}, {"{moveout}", Add(kMoveOut)}};
     for (const Case& c : cases) {
         const Kind& k = *c.kind;
         SCOPED_TRACE(k.name);
-        const std::string id = Add(k, std::string(c.more) + R"("remark":"r1",)");
+        std::string more = c.more;
+        for (const auto& [mark, source] : sources)
+            if (const size_t at = more.find(mark); at != std::string::npos) more.replace(at, mark.size(), source);
+        const std::string id = Add(k, more + R"("remark":"r1",)");
         ASSERT_FALSE(id.empty());
         const std::string read =
             "select " + std::string(c.read) + "+'|'+isnull(Remark,'') from " + k.table + Where(k, id);

@@ -317,30 +317,26 @@ void HoldGoodsNames(Session& tx, const std::set<std::string, std::less<>>& worki
 // The records a save names as they have their codes: the size group, the brand and each colour
 // found under the client's text (blanks trimmed, letter case as the database compares it) are
 // written with the record's own code, so that the goods never keeps a code its record lacks. A
-// text that names nothing stays, for the holds to refuse.
-JsonObject WithFoundCodes(Session& db, const JsonObject& sent) {
-    JsonObject data = sent;
-    const auto found = [&](services::NamedKind kind, const Json& v) -> std::optional<std::string> {
-        if (!v.is_string()) return std::nullopt;
-        const std::string code = TrimText(std::string(v.get_string()));
-        if (code.empty()) return std::nullopt;
-        return services::FoundNamedCode(db, {kind, code});
-    };
-    for (const auto& [key, kind] : {std::pair{"size_group_id", services::NamedKind::kSizeGroup},
-                                    std::pair{"brand_id", services::NamedKind::kBrand}})
-        if (const Json* v = data.if_contains(key))
-            if (auto code = found(kind, *v)) data[key] = *code;
-    if (Json* colors = data.if_contains("colors"); colors != nullptr && colors->is_array()) {
-        for (Json& c : colors->as_array()) {
-            if (c.is_string()) {
-                if (auto code = found(services::NamedKind::kColor, c)) c = *code;
-            } else if (c.is_object()) {
-                if (Json* id = c.as_object().if_contains("id"))
-                    if (auto code = found(services::NamedKind::kColor, *id)) *id = *code;
-            }
-        }
-    }
-    return data;
+// text that names nothing stays, for the holds to refuse. Looked up once the right is granted:
+// a user without it reads nothing.
+std::optional<std::string> FoundCode(Session& db, services::NamedKind kind, std::string_view sent) {
+    const std::string code = TrimText(std::string(sent));
+    if (code.empty()) return std::nullopt;
+    return services::FoundNamedCode(db, {kind, code});
+}
+
+constexpr std::pair<std::string_view, services::NamedKind> kFoundFields[] = {
+    {"size_group_id", services::NamedKind::kSizeGroup},
+    {"brand_id", services::NamedKind::kBrand},
+};
+
+void UseFoundCodes(Session& db, JsonObject& data, std::optional<std::vector<Item>>& colors) {
+    for (const auto& [key, kind] : kFoundFields)
+        if (Json* v = data.if_contains(key); v != nullptr && v->is_string())
+            if (auto code = FoundCode(db, kind, v->get_string())) *v = *code;
+    if (colors)
+        for (Item& c : *colors)
+            if (auto code = FoundCode(db, services::NamedKind::kColor, c.id)) c.id = *code;
 }
 
 // The number as the database compares it: letter case and trailing blanks aside.
@@ -391,7 +387,6 @@ Reply SaveNewGoods(Request& r) {
     const auto working = WorkingSet(r, in.Fields);
     if (working.empty()) return Reply::Null();
     auto& db = r.Db();
-    const JsonObject sent = WithFoundCodes(db, in.Data);
 
     JsonObject held;
     Rows rows;
@@ -399,7 +394,7 @@ Reply SaveNewGoods(Request& r) {
     std::map<std::string, std::string, std::less<>> link;
     std::string supplier;
     for (const std::string& field : working) {
-        const Json* value = sent.if_contains(field);
+        const Json* value = in.Data.if_contains(field);
         // A list that is not posted is not written.
         if (value == nullptr && (field == "colors" || field == "suppliers" || field == "sizes")) continue;
         if (field == "avatar_url") {
@@ -433,6 +428,7 @@ Reply SaveNewGoods(Request& r) {
     if (zucommon::util::IsBlank(code)) code.clear();
 
     r.Require(kPermGoods, services::rule::kAdd);
+    UseFoundCodes(db, held, rows.colors);
 
     std::vector<std::string> dp_log;
     if (DppriceOn())
@@ -508,7 +504,7 @@ Reply SaveGoodsChange(Request& r) {
             : common::dbutil::ParseDouble(db.QueryScalar("select WholeSalePrice from dbo.Goods where Goods_No = ?", id)
                                               .value_or("0"))
                   .value_or(0);
-    JsonObject data = WithFoundCodes(db, in.Data);
+    JsonObject data = in.Data;
     std::vector<std::string> dp_log;
     if (DppriceOn())
         dp_log = services::goodsUpdateDpPriceValues(db, data, common::config::ReadConfig().custom.custom_dpprice_setting_fields,
@@ -566,6 +562,14 @@ Reply SaveGoodsChange(Request& r) {
     }
 
     r.Require(kPermGoods, services::rule::kSet);
+    UseFoundCodes(db, data, rows.colors);
+    for (const auto& [key, kind] : kFoundFields) {
+        const Json* v = data.if_contains(key);
+        const ErpField* f = FindErpField(key);
+        if (v == nullptr || !v->is_string() || f == nullptr) continue;
+        for (size_t i = 0; i < sets.size(); ++i)
+            if (sets[i] == std::string(f->column) + " = ?") args[i] = Value(std::string(v->get_string()));
+    }
     const std::string code = working.contains("code") ? JsonText(data, "code") : id;
     const std::string mnemonic = TrimText(JsonText(data, "mnemonic_code"));
     const bool unique_mnemonic = common::config::ReadConfig().custom.goods_mnemonic_code_unique &&

@@ -532,6 +532,8 @@ TEST_F(ShopBillsTsql, SourceFlagsFollowTheBills) {
     Db().Exec(
         "insert into Delivery(DeliveryID,Warehouse_No,Customer_ID,Delivery_Date,[Type],Posted) "
         "values('D0001','W1','S2','2030-05-01',1,1)");
+    // The order the first receive names.
+    Db().Exec("insert into Orders(OrderID,Customer_ID,Order_Date,Posted) values('O1','S2','2030-04-30',1)");
     const std::string r1 = Add(kReceive, R"("outbound_id":"D0001","order_id":"O1",)");
     EXPECT_EQ(Post(kReceive.add, Data(kReceive, R"("outbound_id":"D0001",)")).errmsg(),
               "此出货单已经被店铺收货单[" + r1 + "]引用，不能被重复引用");
