@@ -10,8 +10,8 @@
 #                                          (`./vantoqsrv -s reload` in run/) keeps them for the
 #                                          new instance. Ctrl-C ends every instance, then the rest.
 #   scripts/run-local.sh stop              stops every instance and what the first form
-#                                          started; returns once all of it has ended and the
-#                                          demo database is packed
+#                                          started; returns once all of it has ended (the
+#                                          demo database is kept as the engine left it)
 #   scripts/run-local.sh layout DIR        only lays DIR out as a deployment (the end-to-end test)
 #
 # The layout: the binary, its uiconfig, fonts and templates/vantoq samples in one folder, which
@@ -25,8 +25,9 @@
 # The demo database: the engine of ../shared/tsql-engine (VANTOQ_TSQL_ENGINE names another)
 # with database morvay, the stand-in ERP of tools/erpdb, the installer (-initdb), the small data
 # set of tools/erpscale (40 goods, their bills and shops) and the operator "demo", who sees all of
-# it. It is kept in run/tsql between runs; delete that folder for a fresh one. Its login is a
-# random one of its own (run/tsql.login); the engine's built-in login loses its password.
+# it. It is kept in run/tsql between runs, as the engine's own data folder (nothing is packed or
+# unpacked, whatever the database has grown to); delete that folder for a fresh one. Its login is
+# a random one of its own (run/tsql.login); the engine's built-in login loses its password.
 # Everything written under run/ is its owner's only (umask 077).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -194,8 +195,18 @@ end_instances(){
 
 # --- The demo database's state in $run/tsql.env ---------------------------------------------------
 # TSQL_DIR (the running engine's folder), TSQL_PORT, TSQL_FROM (the engine it started from: the
-# shared one for a new database, $run/tsql for the kept one) and TSQL_STATE: "starting",
-# "making" (a new database that is not complete), "ready" (the next stop packs it).
+# shared one for a new database or a kept data folder, $run/tsql for a kept pack of an earlier
+# version of this script) and TSQL_STATE: "starting", "making" (a new database that is not
+# complete), "ready" (the data folder in TSQL_DIR is the one to keep: the next stop moves it into
+# $run/tsql).
+#
+# The kept database is $run/tsql/data, the engine's data folder as its stop left it, and
+# $run/tsql/engine_path. While it runs, the folder is in the engine's folder in a private one under
+# /var/tmp, which the engine's user reaches (as root the engine runs as a user of its own, which
+# may not reach $run) and whose local socket path stays short; it moves there and back by a rename
+# (a copy when $run is on another filesystem). /var/tmp outlives a restart of the machine: a run
+# that ended without its stop leaves the folder there, named in $run/tsql.env, and the next run
+# moves it back first.
 tsql_env(){
     local k v
     TSQL_DIR='' TSQL_PORT='' TSQL_FROM='' TSQL_STATE=''
@@ -218,8 +229,8 @@ TSQL_STATE=$TSQL_STATE"
 }
 
 # Stops the Redis and the engine that this script started in $run and waits for them. A complete
-# database is packed into $run/tsql, so that the next run starts it again as it was; one that was
-# being made when the run failed is dropped, and the next run makes it anew.
+# database is moved into $run/tsql as the engine left it, so that the next run starts it again as
+# it was; one that was being made when the run failed is dropped, and the next run makes it anew.
 stop_services(){
     local pid
     if pid=$(living "$run/redis.pid" redis-server); then
@@ -232,20 +243,19 @@ stop_services(){
             "${TSQL_FROM:-$engine}/stop" "$TSQL_DIR" --keep >/dev/null 2>&1 || "$engine/stop" "$TSQL_DIR" --keep >/dev/null 2>&1 || true
         fi
         if [ "$TSQL_STATE" = ready ] && [ -d "$TSQL_DIR/data" ]; then
-            say "packing the demo database into $run/tsql"
             rm -rf "$run/tsql.making"
             mkdir -p "$run/tsql.making"
-            if tar -C "$TSQL_DIR" -cf - data | xz -0 -T2 > "$run/tsql.making/data.tar.xz"; then
-                for f in start stop engine.tar.xz VERSION; do ln -sfn "$engine/$f" "$run/tsql.making/$f"; done
+            if move_folder "$TSQL_DIR/data" "$run/tsql.making/data" &&
+                cp "$TSQL_DIR/engine_path" "$run/tsql.making/engine_path"; then
                 # The kept database is replaced only by a whole one.
                 rm -rf "$run/tsql.old"
                 [ ! -e "$run/tsql" ] || mv -T "$run/tsql" "$run/tsql.old"
                 mv -T "$run/tsql.making" "$run/tsql"
                 rm -rf "$run/tsql.old"
             else
-                say "the demo database could not be packed: $run/tsql stays as it was (the engine's folder is kept in $TSQL_DIR)"
+                say "the demo database could not be moved into $run/tsql: it stays in $TSQL_DIR/data (the next run moves it)"
+                [ ! -d "$run/tsql.making/data" ] || mv -T "$run/tsql.making/data" "$TSQL_DIR/data" || true
                 rm -rf "$run/tsql.making"
-                rm -f "$run/tsql.env" "$run/tsql.from"
                 return 1
             fi
         elif [ "$TSQL_STATE" = making ]; then
@@ -258,6 +268,25 @@ stop_services(){
     # A pack that was interrupted between its two renames.
     [ -e "$run/tsql" ] || [ ! -d "$run/tsql.old" ] || mv -T "$run/tsql.old" "$run/tsql"
     return 0
+}
+# Moves the folder $1 to $2 (which does not exist yet) whole: a rename on one filesystem; across
+# two, a copy that takes the name $2 only once it is complete, and then the removal of $1.
+move_folder(){
+    if [ "$(stat -c %d "$1")" = "$(stat -c %d "$(dirname "$2")")" ]; then
+        mv -T "$1" "$2"
+    else
+        rm -rf "$2.part" && cp -a "$1" "$2.part" && mv -T "$2.part" "$2" && rm -rf "$1"
+    fi
+}
+# A new private folder for an engine under $1 (the engine's user reaches it): its path.
+engine_home(){
+    local home
+    home=$(mktemp -d "$1/vantoq-tsql.XXXXXX") || return 1
+    # As root the engine runs as its own user (which its first start makes), who must reach it.
+    if [ "$(id -u)" -eq 0 ]; then
+        if id tsqlengine >/dev/null 2>&1; then chown tsqlengine "$home"; else chmod 755 "$home"; fi
+    fi
+    echo "$home"
 }
 # Removes an engine folder made by this script: the instance and the private folder around it.
 drop_engine_folder(){
@@ -273,18 +302,13 @@ tsql_start(){
     local home try why failed pg tries=12 failures=0
     for ((try = 1; try <= tries; try++)); do
         # (`set -e` is off in a function that the caller tests: each step is checked.)
-        home=$(mktemp -d "${TMPDIR:-/tmp}/vantoq-tsql.XXXXXX") || return 1
-        # As root the engine runs as its own user (which its first start makes), who must reach it.
-        if [ "$(id -u)" -eq 0 ]; then
-            if id tsqlengine >/dev/null 2>&1; then chown tsqlengine "$home"; else chmod 755 "$home"; fi
-        fi
+        home=$(engine_home /var/tmp) || return 1
         TSQL_DIR=$home/engine TSQL_STATE=starting
         TSQL_PORT=$(free_port) || { rm -rf "$home"; return 1; }
         tsql_env_write || return 1
         why=
         if (umask "$engine_umask" && "$TSQL_FROM/start" --port "$TSQL_PORT" --dir "$TSQL_DIR" >/dev/null) &&
-            grep -qx ".*listening on IPv4 address \"127.0.0.1\", port $TSQL_PORT" "$TSQL_DIR/server.log" &&
-            ! grep -q "sockets to accept TDS connections" "$TSQL_DIR/server.log"; then
+            engine_listens "$TSQL_DIR/server.log" "$TSQL_PORT"; then
             # The engine picks the port of its own listener itself, from a range that overlaps
             # the ephemeral one: an engine on such a port is started again.
             pg=$(engine_ports "$TSQL_DIR/server.log" | grep -vx "$TSQL_PORT" | head -n 1)
@@ -310,6 +334,12 @@ tsql_start(){
     say "the T-SQL engine did not start: $why"
     return 1
 }
+# The engine of the log $1 listens on its TDS port $2 (an engine whose TDS port another program
+# took starts all the same, without it).
+engine_listens(){
+    grep -qx ".*listening on IPv4 address \"127.0.0.1\", port $2" "$1" 2>/dev/null &&
+        ! grep -q "sockets to accept TDS connections" "$1"
+}
 # The ports the engine of the log $1 listens on, and the one it could not bind.
 engine_ports(){ sed -n 's/.*listening on IPv4 address "127.0.0.1", port \([0-9]*\)$/\1/p' "$1" 2>/dev/null || true; }
 failed_port(){ sed -n 's/.*already running on port \([0-9]*\).*/\1/p' "$1" 2>/dev/null | head -n 1 || true; }
@@ -318,6 +348,48 @@ ephemeral(){
     local lo=32768 hi=60999
     { read -r lo hi < /proc/sys/net/ipv4/ip_local_port_range; } 2>/dev/null || true
     [ "$1" -ge "$lo" ] && [ "$1" -le "$hi" ]
+}
+
+# Starts the engine on the kept data folder $run/tsql/data, moved into an engine folder of its own
+# in a private one, on free ports (as the engine's start does for a fresh instance). From the
+# move on the folder is the one to keep: a start that fails leaves it to the stop, which moves it
+# back.
+tsql_resume(){
+    local home eng pgport try log failed as=()
+    # The binaries that made the database; when they are gone (/var/tmp was cleared), those of
+    # the engine, unpacked by its start.
+    eng=$(cat "$run/tsql/engine_path" 2>/dev/null) || eng=
+    if [ ! -x "$eng/bin/pg_ctl" ]; then
+        home=$(engine_home /var/tmp) || return 1
+        if ! (umask "$engine_umask" && "$engine/start" --dir "$home/engine" >/dev/null); then
+            say "the T-SQL engine of $engine did not start"
+            drop_engine_folder "$home/engine"; return 1
+        fi
+        eng=$(cat "$home/engine/engine_path")
+        "$engine/stop" "$home/engine" >/dev/null 2>&1 || true
+        drop_engine_folder "$home/engine"
+    fi
+    home=$(engine_home /var/tmp) || return 1
+    TSQL_DIR=$home/engine TSQL_STATE=ready TSQL_PORT=
+    mkdir -m 700 "$TSQL_DIR" && printf '%s\n' "$eng" > "$TSQL_DIR/engine_path" || return 1
+    [ "$(id -u)" -ne 0 ] || { chown -R tsqlengine "$TSQL_DIR" && as=(runuser -u tsqlengine --); } || return 1
+    tsql_env_write || return 1
+    move_folder "$run/tsql/data" "$TSQL_DIR/data" || return 1
+    log=$TSQL_DIR/server.log
+    for try in 1 2 3; do
+        TSQL_PORT=$(free_port) && pgport=$(free_port) || return 1
+        tsql_env_write || return 1
+        [ ! -f "$log" ] || mv -f "$log" "$log.$try"
+        if "${as[@]}" env LD_LIBRARY_PATH="$eng/lib" "$eng/bin/pg_ctl" -D "$TSQL_DIR/data" -l "$log" -w -t 300 \
+                -o "-p $pgport -k $TSQL_DIR -c babelfishpg_tds.port=$TSQL_PORT" start >/dev/null &&
+            engine_listens "$log" "$TSQL_PORT"; then
+            for _ in $(seq 100); do taken "127.0.0.1:$TSQL_PORT" && return 0; sleep 0.1; done
+        fi
+        "${as[@]}" env LD_LIBRARY_PATH="$eng/lib" "$eng/bin/pg_ctl" -D "$TSQL_DIR/data" -m fast -w stop >/dev/null 2>&1 || true
+        failed=$(failed_port "$log")
+        say "the T-SQL engine did not start on the kept database (try $try${failed:+: it could not bind 127.0.0.1:$failed}; its log: $log)"
+    done
+    return 1
 }
 
 # The first login of the engine is the same on every machine (and a superuser); the demo database
@@ -442,21 +514,30 @@ if [ -z "$encrypted" ] && { [ "$source" = "$sample_source" ] || toml_marked "$co
     if [ ! -x "$engine/start" ]; then
         say "no database: set database.source in $conf to your ERP's SQL Server (or put the T-SQL engine in $engine, or name it by VANTOQ_TSQL_ENGINE)"
     else
-        TSQL_FROM=$engine
-        [ -x "$run/tsql/start" ] && TSQL_FROM=$run/tsql
+        # The kept database: its data folder, or a pack of an earlier version of this script
+        # (which the stop turns into a data folder); else a new one.
+        TSQL_FROM=$engine kept=
+        if [ -d "$run/tsql/data" ]; then kept=folder
+        elif [ -x "$run/tsql/start" ]; then kept=pack TSQL_FROM=$run/tsql
+        fi
         t0=$(date +%s)
-        if ! tsql_start; then
+        if [ "$kept" = folder ]; then
+            if ! tsql_resume; then
+                say "if the database kept in $run/tsql is damaged, delete that folder for a fresh one"
+                exit 1
+            fi
+        elif ! tsql_start; then
             say "the T-SQL engine of $TSQL_FROM did not start (its words are above)"
-            [ "$TSQL_FROM" = "$engine" ] || say "if the database kept in $run/tsql is damaged, delete that folder for a fresh one"
+            [ -z "$kept" ] || say "if the database kept in $run/tsql is damaged, delete that folder for a fresh one"
             exit 1
         fi
-        [ "$TSQL_FROM" = "$engine" ] && TSQL_STATE=making
+        [ -n "$kept" ] || TSQL_STATE=making
         tsql_env_write
         # A new database, or one kept by this script before it had a login of its own.
-        if [ "$TSQL_FROM" = "$engine" ] || [ ! -f "$run/tsql.login" ]; then
+        if [ -z "$kept" ] || [ ! -f "$run/tsql.login" ]; then
             if ! tsql_own_login; then
                 say "the demo database's own login could not be made"
-                [ "$TSQL_FROM" = "$engine" ] || say "(the database kept in $run/tsql has no login in $run/tsql.login: delete that folder for a fresh one)"
+                [ -z "$kept" ] || say "(the database kept in $run/tsql has no login in $run/tsql.login: delete that folder for a fresh one)"
                 exit 1
             fi
         fi
@@ -468,7 +549,7 @@ if [ -z "$encrypted" ] && { [ "$source" = "$sample_source" ] || toml_marked "$co
         fi
         toml_set "$conf" database source "sqlserver://$login?database=morvay"
         schema=$(toml_get "$conf" database schema)
-        if [ "$TSQL_FROM" = "$engine" ]; then
+        if [ -z "$kept" ]; then
             say "making the demo database on the engine (127.0.0.1:$TSQL_PORT)"
             "$build/tools/sqlapply" --source "sqlserver://$login?database=master" \
                 -Q "if db_id('morvay') is null create database morvay"

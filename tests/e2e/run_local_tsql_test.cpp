@@ -14,6 +14,7 @@
 #include <boost/json.hpp>
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +100,15 @@ std::vector<std::string> OpenToOthers(const std::string& dir) {
             open.push_back(entry.path().string());
     }
     return open;
+}
+
+// The bytes of the files under `dir`.
+double FolderBytes(const std::string& dir) {
+    double bytes = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, ec))
+        if (entry.is_regular_file(ec)) bytes += static_cast<double>(entry.file_size(ec));
+    return bytes;
 }
 
 // An executable script `name` in `dir` that says `words` on standard error and fails.
@@ -325,40 +335,62 @@ TEST_F(RunLocalTsql, TheLaidOutFolderServesASignedInListAPrintAndAStatementPdf) 
 }
 
 
-// The demo database that the script keeps in run/tsql, here one made before it had a login of its
-// own (the suite's template, which has the engine's first login): the run gives it a random
-// login, the engine's fixed superuser login no longer signs on, and the stop packs the database
-// whole with that change.
-TEST_F(RunLocalTsql, TheKeptDemoDatabaseGetsALoginOfItsOwnAndIsPackedByTheStop) {
+// A run folder whose kept demo database is the suite's template, packed as an earlier version of
+// the script kept it, and made before the script gave a database a login of its own; and the
+// script on that folder, with the binaries as built.
+class KeptDemoFolder {
+public:
     const std::string build = std::filesystem::path(VANTOQSRV_BIN).parent_path().parent_path().string();
     const std::filesystem::path kept = build + "/tsql-template";
-    if (!std::filesystem::exists(kept / "start")) GTEST_SKIP() << "no engine template in " << kept;
     testsupport::TempFolder dir;
-    const std::vector<std::string> env = {"BUILD_DIR=" + build, "RUN_LOCAL_BUILT=1", "VANTOQ_RUN_DIR=" + dir.path()};
-    auto script = [&](const std::string& arg) {
-        std::vector<std::string> all = env;
-        all.push_back("bash");
-        all.push_back(std::string(VANTOQ_SOURCE_DIR) + "/scripts/run-local.sh");
+
+    // False when there is no template (the engine tests skip).
+    bool Lay() {
+        if (!std::filesystem::exists(kept / "start")) return false;
+        std::filesystem::create_directory(dir.File("tsql"));
+        for (const char* file : {"start", "stop", "engine.tar.xz", "VERSION", "data.tar.xz"})
+            std::filesystem::create_symlink(kept / file, dir.File(std::string("tsql/") + file));
+        return true;
+    }
+    std::vector<std::string> Script(const std::string& arg) const {
+        std::vector<std::string> all = {"BUILD_DIR=" + build, "RUN_LOCAL_BUILT=1", "VANTOQ_RUN_DIR=" + dir.path(),
+                                        "bash", std::string(VANTOQ_SOURCE_DIR) + "/scripts/run-local.sh"};
         if (!arg.empty()) all.push_back(arg);
         return all;
-    };
-    std::filesystem::create_directory(dir.File("tsql"));
-    for (const char* file : {"start", "stop", "engine.tar.xz", "VERSION", "data.tar.xz"})
-        std::filesystem::create_symlink(kept / file, dir.File(std::string("tsql/") + file));
+    }
+    testsupport::ProgramResult Stop() const {
+        return testsupport::RunProgram("/usr/bin/env", Script("stop"), dir.path(), "", 900s);
+    }
+    // The running engine's folder and TDS port, from the script's record.
+    std::string Engine(const std::string& key) const {
+        std::smatch m;
+        const std::string env = ReadFile(dir.File("tsql.env"));
+        EXPECT_TRUE(std::regex_search(env, m, std::regex(key + "=([^\n]+)"))) << env;
+        return m.size() > 1 ? m[1].str() : "";
+    }
+};
 
+// A run of the script on a KeptDemoFolder, stopped at the end of the scope (a stop after the
+// stop finds nothing to end).
+struct KeptDemoRun {
+    const KeptDemoFolder& folder;
+    testsupport::RunningProgram run{"/usr/bin/env", folder.Script(""), folder.dir.path()};
+    ~KeptDemoRun() { folder.Stop(); }
+};
+
+// The kept demo database, here one made before the script gave it a login of its own: the run
+// gives it a random login, the engine's fixed superuser login no longer signs on, and the stop
+// keeps the database in run/tsql with that change.
+TEST_F(RunLocalTsql, TheKeptDemoDatabaseGetsALoginOfItsOwnAndIsKeptByTheStop) {
+    KeptDemoFolder folder;
+    if (!folder.Lay()) GTEST_SKIP() << "no engine template in " << folder.kept;
+    const testsupport::TempFolder& dir = folder.dir;
     {
-        testsupport::RunningProgram run("/usr/bin/env", script(""), dir.path());
-        struct Stopper {
-            std::function<void()> stop;
-            ~Stopper() { stop(); }
-        } stopper{[&] { testsupport::RunProgram("/usr/bin/env", script("stop"), dir.path(), "", 120s); }};
-        ASSERT_TRUE(run.WaitForOutput("demo database ready", 60s)) << run.Out() << run.Err();
+        KeptDemoRun first{folder};
+        ASSERT_TRUE(first.run.WaitForOutput("demo database ready", 120s)) << first.run.Out() << first.run.Err();
         // Every port of the engine (its TDS port and the listener of its own) lies outside the
         // kernel's range for outgoing connections, as the script's other ports do.
-        std::smatch env;
-        const std::string env_text = ReadFile(dir.File("tsql.env"));
-        ASSERT_TRUE(std::regex_search(env_text, env, std::regex("TSQL_DIR=([^\n]+)"))) << env_text;
-        const std::string log = ReadFile(env[1].str() + "/server.log");
+        const std::string log = ReadFile(folder.Engine("TSQL_DIR") + "/server.log");
         int first_ephemeral = 0, last_ephemeral = 0;
         std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> first_ephemeral >> last_ephemeral;
         const std::regex listening("listening on IPv4 address \"127.0.0.1\", port ([0-9]+)");
@@ -369,9 +401,9 @@ TEST_F(RunLocalTsql, TheKeptDemoDatabaseGetsALoginOfItsOwnAndIsPackedByTheStop) 
             ++ports;
         }
         EXPECT_EQ(ports, 2) << log;
-        const auto stopped = testsupport::RunProgram("/usr/bin/env", script("stop"), dir.path(), "", 120s);
+        const auto stopped = folder.Stop();
         EXPECT_EQ(stopped.status, 0) << stopped.out << stopped.err;
-        EXPECT_NE(run.Wait(1s).status, -1) << "the script runs on after the stop returned\n" << run.Out();
+        EXPECT_NE(first.run.Wait(1s).status, -1) << "the script runs on after the stop returned\n" << first.run.Out();
     }
     const std::string login = ReadFile(dir.File("tsql.login"));
     std::smatch own;
@@ -379,35 +411,80 @@ TEST_F(RunLocalTsql, TheKeptDemoDatabaseGetsALoginOfItsOwnAndIsPackedByTheStop) 
     const std::string source = KeyValue(ReadFile(dir.File("vantoqsrv.toml")), "source");
     EXPECT_NE(source.find(own[1].str() + ":" + own[2].str() + "@"), std::string::npos) << source;
     EXPECT_EQ(OpenToOthers(dir.path()), std::vector<std::string>{});
-    EXPECT_FALSE(std::filesystem::is_symlink(dir.File("tsql/data.tar.xz"))) << "the stop did not pack the database";
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("tsql/data"))) << "the stop did not keep the database";
+    EXPECT_FALSE(std::filesystem::exists(dir.File("tsql/data.tar.xz"))) << "the kept pack is left beside it";
     for (const char* left : {"tsql.env", "tsql.making", "tsql.old", "redis.pid", "run-local.pid"})
         EXPECT_FALSE(std::filesystem::exists(dir.File(left))) << left;
 
-    // The packed database, started as the next run starts it, takes its own login only.
-    // (Through the suite's engine starter, which makes sure that the port it prints is this engine's.)
-    const auto started = testsupport::RunProgram(
-        "/bin/bash",
-        {std::string(VANTOQ_SOURCE_DIR) + "/tests/support/tsql_engine.sh", "owned", std::to_string(::getpid()),
-         dir.File("tsql")},
-        dir.path(), "", 120s);
-    ASSERT_EQ(started.status, 0) << started.err;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(started.out, m, std::regex("TSQL_PORT=([0-9]+)\nTSQL_DIR=([^\n]+)"))) << started.out;
-    const std::string port = m[1], engine_dir = m[2];
-    struct EngineStopper {
-        std::string stop, dir;
-        ~EngineStopper() { testsupport::RunProgram(stop, {dir}, "/"); }
-    } engine_stopper{dir.File("tsql/stop"), engine_dir};
+    // The next run starts the kept database, which takes its own login only.
+    KeptDemoRun next{folder};
+    ASSERT_TRUE(next.run.WaitForOutput("demo database ready", 300s)) << next.run.Out() << next.run.Err();
+    EXPECT_EQ(ReadFile(dir.File("tsql.login")), login);
     auto signs_on = [&](const std::string& user_password) {
-        return testsupport::RunProgram(build + "/tools/sqlapply",
-                                       {"--source", "sqlserver://" + user_password + "@127.0.0.1:" + port +
-                                                        "?database=master",
+        return testsupport::RunProgram(folder.build + "/tools/sqlapply",
+                                       {"--source", "sqlserver://" + user_password + "@127.0.0.1:" +
+                                                        folder.Engine("TSQL_PORT") + "?database=master",
                                         "-Q", "select 1"},
                                        dir.path())
                    .status == 0;
     };
     EXPECT_TRUE(signs_on(own[1].str() + ":" + own[2].str()));
     EXPECT_FALSE(signs_on("babelfish_user:BbfLocal123")) << "the engine's fixed login still signs on";
+}
+
+// A demo database grown by a busy day (many kept report runs, a few hundred MB of tables and
+// their log) is kept by a stop that does not pack it: the stop returns once the server, the Redis
+// and the engine have ended, and the next run starts the database as it was.
+TEST_F(RunLocalTsql, AStopKeepsAGrownDemoDatabaseAsItWas) {
+    KeptDemoFolder folder;
+    if (!folder.Lay()) GTEST_SKIP() << "no engine template in " << folder.kept;
+    // T-SQL on the template's database as the demo database's own login; whether it ran without error.
+    auto sql = [&](const std::string& text) {
+        const std::string source =
+            std::regex_replace(KeyValue(ReadFile(folder.dir.File("vantoqsrv.toml")), "source"),
+                               std::regex("database=morvay"), "database=vtemplate");
+        const auto ran = testsupport::RunProgram(folder.build + "/tools/sqlapply", {"--source", source, "-Q", text},
+                                                 folder.dir.path(), "", 600s);
+        EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+        return ran.status == 0;
+    };
+    constexpr int kRuns = 100;
+    const std::string still_there =
+        "if (select count(*) from dbo.Delivery where DeliveryID = 'GROWN00001') <> 1 "
+        "  raiserror('the bill is gone', 16, 1) "
+        "if (select count(*) from sys.tables where schema_id = schema_id('kxrpt') and name like 'rgrown%') <> " +
+        std::to_string(kRuns) + " raiserror('kept runs are gone', 16, 1)";
+
+    double stop_seconds = 0, data_mb = 0;
+    {
+        KeptDemoRun run{folder};
+        ASSERT_TRUE(run.run.WaitForOutput("demo database ready", 120s)) << run.run.Out() << run.run.Err();
+        // A bill, and a day of kept runs: 100 tables of 8,000 rows, about 2 MB each.
+        ASSERT_TRUE(sql("insert into dbo.Delivery (DeliveryID) values ('GROWN00001')"));
+        ASSERT_TRUE(sql("declare @i int = 0, @t nvarchar(max) "
+                        "while @i < " + std::to_string(kRuns) + " begin "
+                        "  set @t = N'select top (8000) cast(newid() as char(36)) a, cast(newid() as char(36)) b, "
+                        "    cast(newid() as char(36)) c, cast(newid() as char(36)) d, cast(newid() as char(36)) e, "
+                        "    cast(newid() as char(36)) f into kxrpt.' + quotename('rgrown' + cast(@i as varchar(10))) + "
+                        "    N' from sys.all_columns x cross join sys.all_columns y' "
+                        "  exec (@t) "
+                        "  set @i = @i + 1 "
+                        "end"));
+        ASSERT_TRUE(sql(still_there));
+        data_mb = FolderBytes(folder.Engine("TSQL_DIR") + "/data") / 1e6;
+        const auto started = std::chrono::steady_clock::now();
+        const auto stopped = folder.Stop();
+        stop_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(stopped.status, 0) << stopped.out << stopped.err;
+        EXPECT_NE(run.run.Wait(1s).status, -1) << "the script runs on after the stop returned\n" << run.run.Out();
+    }
+    std::printf("the stop of a demo database of %.0f MB (%d kept runs) took %.1f s\n", data_mb, kRuns, stop_seconds);
+    EXPECT_EQ(OpenToOthers(folder.dir.path()), std::vector<std::string>{});
+
+    // The next run starts the database as it was.
+    KeptDemoRun again{folder};
+    ASSERT_TRUE(again.run.WaitForOutput("demo database ready", 300s)) << again.run.Out() << again.run.Err();
+    EXPECT_TRUE(sql(still_there));
 }
 
 }  // namespace

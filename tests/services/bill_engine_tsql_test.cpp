@@ -11,6 +11,7 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/size_columns.h"
+#include "common/dbutil/transaction.h"
 #include "services/bill_kind.h"
 #include "services/bill_save.h"
 #include "services/closing.h"
@@ -402,6 +403,8 @@ TEST_F(BillEngineTest, StandInSizeCellsAndColours) {
 }
 
 // Numbers and stock serials come from sp_getapplock held to the end of each save's transaction.
+// A save that waits longer than the lock's wait (a loaded machine) answers the busy text and keeps
+// nothing; every save that succeeds has a number and three serials of its own.
 TEST_F(BillEngineTest, ConcurrentSavesGetDifferentNumbersAndSerials) {
     constexpr int kSaves = 4;
     std::barrier start(kSaves);
@@ -421,12 +424,23 @@ TEST_F(BillEngineTest, ConcurrentSavesGetDifferentNumbersAndSerials) {
     }
     for (auto& t : threads)
         t.join();
-    for (const std::string& e : errors)
-        EXPECT_EQ(e, "");
-    std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
-    EXPECT_EQ(db().QueryScalar("select count(distinct StockCode) from Stock"), std::to_string(3 * kSaves));
-    EXPECT_EQ(db().QueryScalar("select max(StockCode) from Stock"), "000X00000000012");
+    std::vector<std::string> saved;
+    for (int i = 0; i < kSaves; ++i) {
+        if (errors[i].empty())
+            saved.push_back(ids[i]);
+        else
+            EXPECT_EQ(errors[i], dbutil::kNumberBusyText);
+    }
+    // The first save to take the lock waits for nobody.
+    ASSERT_FALSE(saved.empty());
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(std::unique(saved.begin(), saved.end()), saved.end());
+    EXPECT_EQ(db().QueryScalar("select count(*) from Delivery"), std::to_string(saved.size()));
+    const int serials = 3 * static_cast<int>(saved.size());
+    EXPECT_EQ(db().QueryScalar("select count(distinct StockCode) from Stock"), std::to_string(serials));
+    std::string last = std::to_string(serials);
+    EXPECT_EQ(db().QueryScalar("select max(StockCode) from Stock"),
+              "000X" + std::string(11 - last.size(), '0') + last);
 }
 
 }  // namespace

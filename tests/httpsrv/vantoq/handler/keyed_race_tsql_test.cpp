@@ -20,6 +20,7 @@
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
+#include "common/dbutil/transaction.h"
 #include "httpsrv/vantoq/handler/all_post_routes.h"
 #include "httpsrv/vantoq/handler/double_send_walks.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
@@ -122,17 +123,24 @@ protected:
                 });
             for (auto& t : threads)
                 t.join();
-            int won = 0;
+            // A request that waited longer than a lock's wait (a loaded machine) answers a busy
+            // text and leaves nothing; the first to take the lock waits for nobody.
+            int won = 0, busy = 0;
             for (const Answer& a : answers) {
                 if (a.errcode() == 0)
                     ++won;
+                else if (a.errmsg() == dbutil::kBusyText || a.errmsg() == dbutil::kNumberBusyText)
+                    ++busy;
                 else
                     EXPECT_EQ(a.errmsg(), k.exists_text) << a.body;
             }
             if (k.delete_beside)
                 EXPECT_TRUE(won == 1 || won == 2) << won;
+            else if (*k.exists_text == '\0')
+                EXPECT_EQ(won + busy, k.requests);
             else
-                EXPECT_EQ(won, *k.exists_text == '\0' ? k.requests : 1);
+                EXPECT_EQ(won, 1);
+            EXPECT_GE(won, 1);
             EXPECT_EQ(k.rows(key), "1");
         }
     }

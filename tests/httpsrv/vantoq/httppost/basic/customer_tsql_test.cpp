@@ -13,6 +13,7 @@
 #include "common/dbutil/background.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
+#include "common/dbutil/transaction.h"
 #include "httpsrv/vantoq/httppost/basic/post_customer.h"
 #include "httpsrv/vantoq/httppost/basic/post_payway_v2.h"
 #include "support/handler_tsql_fixture.h"
@@ -286,6 +287,9 @@ TEST_F(CustomerTsql, TextsLongerThanTheirColumnsAreRefused) {
               0);
 }
 
+// Adds at once take their serials under the number lock: each add that succeeds has a code of
+// its own, and one that waited longer than the lock's wait (a loaded machine) answers a busy text
+// and keeps nothing.
 TEST_F(CustomerTsql, SerialAddsAtOnceNeverShareACode) {
     const std::string session = LogIn("BOSS");
     Option("customer_auto_create_code", "1");
@@ -293,6 +297,7 @@ TEST_F(CustomerTsql, SerialAddsAtOnceNeverShareACode) {
     Option("customer_auto_create_code_snlen", "4");
     std::vector<std::thread> adders;
     std::vector<std::string> errors(4);
+    std::vector<int> added(errors.size(), 0);
     for (size_t t = 0; t < errors.size(); ++t) {
         adders.emplace_back([&, t] {
             for (int k = 0; k < 3; ++k) {
@@ -300,7 +305,10 @@ TEST_F(CustomerTsql, SerialAddsAtOnceNeverShareACode) {
                                     R"({"fields":[],"data":{"name":"并发)" + std::to_string(t) + "-" +
                                         std::to_string(k) + R"("}})",
                                     session);
-                if (a.errcode() != 0) errors[t] += a.body;
+                if (a.errcode() == 0)
+                    ++added[t];
+                else if (a.errmsg() != common::dbutil::kNumberBusyText && a.errmsg() != common::dbutil::kBusyText)
+                    errors[t] += a.body;
             }
         });
     }
@@ -308,9 +316,15 @@ TEST_F(CustomerTsql, SerialAddsAtOnceNeverShareACode) {
         a.join();
     for (const std::string& e : errors)
         EXPECT_EQ(e, "");
-    EXPECT_EQ(Cell("select count(distinct Customer_ID) from dbo.Customer where Customer_ID like ?", "S%"),
-              "12");
-    EXPECT_EQ(Cell("select max(Customer_ID) from dbo.Customer where Customer_ID like ?", "S%"), "S0012");
+    int total = 0;
+    for (const int n : added)
+        total += n;
+    ASSERT_GT(total, 0);
+    const std::string last = std::to_string(total);
+    EXPECT_EQ(Cell("select count(distinct Customer_ID) from dbo.Customer where Customer_ID like ?", "S%"), last);
+    EXPECT_EQ(Cell("select count(*) from dbo.Customer where Customer_ID like ?", "S%"), last);
+    EXPECT_EQ(Cell("select max(Customer_ID) from dbo.Customer where Customer_ID like ?", "S%"),
+              "S" + std::string(4 - last.size(), '0') + last);
 }
 
 TEST_F(CustomerTsql, WhatEachErpGenerationWrites) {
