@@ -380,6 +380,9 @@ Instance::Instance(const common::config::Config& config, ServeOptions& options, 
     // gathered and written together instead, and flushed before the process ends.
     http_log->SetFlushInterval(std::chrono::milliseconds(200));
     if (options.profiling_port > 0) profiling = StartProfiling(options.profiling_port, http_log);
+    // Before the engine takes a request: the sessions of an earlier version are indexed first, so
+    // that no request looks one up before it can be found.
+    if (options.start_jobs) options.start_jobs();
     if (const int64_t mb = config.httpServer.max_resource_mb; mb > 0 && mb < (int64_t{1} << 20))
         DefaultResourceRegistry().SetMaxBundleSize(static_cast<std::size_t>(mb) << 20);
     try {
@@ -539,12 +542,12 @@ void AnswerSignals(Instance& self, const sigset_t& signals, bool taking_over) {
     }).detach();
 }
 
-// The take-over: this instance takes the pid file, says it serves and starts the background
-// jobs; the new instance of a restart then opens and warms its connections (OpenWarmConnections:
-// up to 45 s, up to 54 s while none is warm, then up to 2 s to give them back; a stop signal ends
-// it at once) while the instance before serves, and tells that one it may let the socket go. A
-// step that fails ends this instance: the instance before hears why, takes the pid file back and
-// serves on. A restart asked for meanwhile runs now.
+// The take-over: this instance takes the pid file and says it serves; the new instance of a
+// restart then opens and warms its connections (OpenWarmConnections: up to 45 s, up to 54 s
+// while none is warm, then up to 2 s to give them back; a stop signal ends it at once) while the
+// instance before serves, and tells that one it may let the socket go. A step that fails ends
+// this instance: the instance before hears why, takes the pid file back and serves on. A restart
+// asked for meanwhile runs now.
 void TakeOver(Instance& self, InstanceBefore& before) {
     try {
         zucommon::util::WritePID(kPidFile);
@@ -552,7 +555,6 @@ void TakeOver(Instance& self, InstanceBefore& before) {
         FailBeforeServing(before, e.what());
     }
     Announce(zucommon::util::MainLog(), std::to_string(self.pid) + " 服务启动(" + self.addr + ")");
-    if (self.options.start_jobs) self.options.start_jobs();
     if (before.ready_fd < 0) return;
     try {
         // Its clients come over as soon as it lets go: they find their connections open.
