@@ -15,6 +15,7 @@
 #include <map>
 #include <future>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/handler/all_post_routes.h"
 #include "httpsrv/vantoq/handler/double_send_walks.h"
+#include "httpsrv/vantoq/httppost/unaudit_bill.h"
 #include "services/bill_kind.h"
 #include "services/bill_names.h"
 #include "support/bill_race_kinds.h"
@@ -83,6 +85,9 @@ struct NamedRow {
     // The bill's answer once the record went first is any refusal (its own text), not the
     // record's not-found text.
     bool any_refusal = false;
+    // The route changes a bill that already names the record (the audit of a draft naming it):
+    // the write is refused as in use in every order, and the route goes through.
+    bool named_first = false;
 };
 
 std::function<void(common::dbutil::Session&, const std::string&)> Insert(std::string sql) {
@@ -320,8 +325,15 @@ protected:
         const auto bill = [&] { return Call(row.bill, row.bill_body(code)); };
         const auto answers = testsupport::RunInOrder(order, HoldKey(row.kind, code), Waiting, write, bill);
         const auto& [w, b] = answers;
-        EXPECT_NE(w.errcode() == 0, b.errcode() == 0) << trace << ": " << w.body << " / " << b.body;
-        if (w.errcode() == 0 && row.any_refusal) {
+        if (row.named_first) {
+            EXPECT_NE(w.errcode(), 0) << trace << ": the write went through beside a bill naming the record";
+            EXPECT_EQ(b.errcode(), 0) << trace << ": " << b.body;
+        } else {
+            EXPECT_NE(w.errcode() == 0, b.errcode() == 0) << trace << ": " << w.body << " / " << b.body;
+        }
+        if (w.errcode() == 0 && row.named_first) {
+            // failed above: nothing of the bill's answer to compare
+        } else if (w.errcode() == 0 && row.any_refusal) {
             EXPECT_NE(b.errcode(), 0) << trace << ": " << b.body;
         } else if (w.errcode() == 0) {
             EXPECT_EQ(b.errmsg(),
@@ -333,7 +345,7 @@ protected:
         } else if (!row.write_refused.empty()) {
             EXPECT_EQ(w.errmsg(), Fill(row.write_refused, code)) << trace << ": " << w.body;
         }
-        if (order == 0) EXPECT_EQ(w.errcode(), 0) << trace << ": " << w.body;
+        if (order == 0 && !row.named_first) EXPECT_EQ(w.errcode(), 0) << trace << ": " << w.body;
         if (order == 1) EXPECT_EQ(b.errcode(), 0) << trace << ": " << b.body;
         // No row names the code once the record is gone from under it (or changed under it).
         if (row.changed ? !row.changed(code)
@@ -525,9 +537,11 @@ void AddGoodsRows(std::vector<NamedRow>& rows, const std::string& who, const std
 // one, "{C}" a wholesale customer, "{S}" "{S2}" self-run shops, "{K}" a counter shop, "{L}" a
 // franchise shop, "{V}" a supplier, "{G}" a goods of supplier {V} in colours RED and C02 and size
 // group C3, "{CO}" a colour, "{SG}" a size group of size M1, "{X}" the round's own code for a
-// record the route makes); "{ID}" is the bill or record that `made_by` made first, of the walk
-// data's records. Which placeholder a route's rows name, and in which columns of the table of
-// references, the walk reads from what the route wrote (RouteProbe), never from this list.
+// record the route makes); "{ID}" is the bill or record that `made_by` made first ("{ID1}" the
+// first of several), of the walk data's records or of the round's: the requests of `made_by` name
+// records by the same placeholders. Which placeholder a route's own call names, and in which columns
+// of the table of references, the walk reads from what the call wrote (RouteProbe), never from this
+// list.
 struct RouteBody {
     std::string route;
     std::string body;
@@ -569,39 +583,90 @@ std::string LinesTemplate(const std::string& goods, const std::string& colour) {
            colour + R"(","size_id":"M1","quantity":2}]}])";
 }
 
+// The route families that run a bill kind's handlers under another name (the company's twins, the
+// order module's sale orders): each is walked with the kind's bodies.
+constexpr std::pair<std::string_view, std::string_view> kTwinFamilies[] = {
+    {"sale_outbound", "company_sale_outbound"},
+    {"sale_distribute", "company_sale_distribute"},
+    {"sale_inbound_return", "company_sale_inbound_return"},
+    {"receipt", "companyreceipt"},
+    {"receivable_fee", "companyreceivable_fee"},
+    {"order", "saleorder"},
+};
+
+// The bill families' writes, from testsupport::kRaceKinds and the route table: each kind's add
+// (audited where its add audits), its set of a draft of the walk data's records to the round's,
+// its audit and its delete of a draft of the round's records, the un-audit of an audited bill
+// through an application where the kind has an un-audit, the same for each twin family; then the
+// bills an audited order makes, the return batch and the multi-pay money bills.
+void AddBillRouteBodies(std::vector<RouteBody>& out) {
+    const httpsrv::RouteMap& routes = testsupport::AllPostRoutes();
+    for (const testsupport::RaceKind& k : testsupport::kRaceKinds) {
+        const std::string tail = k.money ? std::string(R"("amount":50)") : LinesTemplate("{G}", "C02");
+        const std::string data = R"({"fields":[],"data":{)" + HeadTemplate(k.head) + R"(,"bill_date":"2030-05-02",)" + tail;
+        const std::string add = data + (k.audit_by_set ? "" : R"(,"state":1)") + "}}";
+        const std::string round_draft = data + "}}";
+        // A draft of the walk data's records, then set to name the round's.
+        const std::string draft = std::string(R"({"fields":[],"data":{)") + k.head + R"(,"bill_date":"2030-05-02",)" +
+                                  (k.money ? std::string(R"("amount":50)") : LinesTemplate("A", "RED")) + "}}";
+        const std::string set = R"({"id":"{ID}","fields":[],"data":{)" + HeadTemplate(k.head) +
+                                R"(,"bill_date":"2030-05-02",)" + tail + "}}";
+        std::vector<std::string> families{k.family};
+        for (const auto& [kind_family, twin] : kTwinFamilies)
+            if (kind_family == k.family) families.emplace_back(twin);
+        for (const std::string& name : families) {
+            const std::string family = "/" + name;
+            const std::string label = name == k.family ? std::string(k.kind) : name;
+            const auto has = [&](const char* verb) { return routes.count(family + verb) > 0; };
+            out.push_back({family + ".add", add, {}, label + ".add"});
+            if (has(".set")) out.push_back({family + ".set", set, {{family + ".add", draft}}, label + ".set"});
+            if (has(".state"))
+                out.push_back({family + ".state", R"({"id":"{ID}","state":1})", {{family + ".add", round_draft}},
+                               label + ".state"});
+            if (has(".del"))
+                out.push_back({family + ".del", R"({"id":"{ID}"})", {{family + ".add", round_draft}}, label + ".del"});
+            if (httppost::FindUnauditRoutine(name) == nullptr) continue;
+            // An audited bill of the round's records, an application naming it, its un-audit.
+            std::vector<std::pair<std::string, std::string>> audited = {{family + ".add", add}};
+            if (k.audit_by_set) audited.emplace_back(family + ".set", R"({"id":"{ID}",)" + add.substr(1, add.size() - 3) + R"(,"state":1}})");
+            audited.emplace_back("/unaudit_apply.add", R"({"fields":[],"data":{"bill_type_id":")" + name +
+                                                           R"(","bill_code":"{ID}","remark":"{X}"}})");
+            out.push_back({"/unaudit_apply.state", R"({"id":"{ID}","state":1})", audited, "unaudit_apply.state " + name});
+        }
+    }
+    // The applications' own writes, beside an audited outbound of the round's records.
+    const std::string outbound = R"({"fields":[],"data":{"warehouse_id":"{W}","customer_id":"{C}","bill_date":"2030-05-02",)" +
+                                 LinesTemplate("{G}", "C02") + R"(,"state":1}})";
+    const std::string apply = R"({"fields":[],"data":{"bill_type_id":"sale_outbound","bill_code":"{ID}","remark":"{X}"}})";
+    out.push_back({"/unaudit_apply.add", apply, {{"/sale_outbound.add", outbound}}});
+    out.push_back({"/unaudit_apply.set",
+                   R"({"id":"{ID}","fields":[],"data":{"bill_type_id":"sale_outbound","bill_code":"{ID1}","remark":"{X}A"}})",
+                   {{"/sale_outbound.add", outbound}, {"/unaudit_apply.add", apply}}});
+    out.push_back({"/unaudit_apply.del", R"({"id":"{ID}"})", {{"/sale_outbound.add", outbound}, {"/unaudit_apply.add", apply}}});
+    // The bills an audited order makes: from a warehouse, back into one, from a shop.
+    const std::vector<std::pair<std::string, std::string>> audited_order = {
+        {"/order.add", R"({"fields":[],"data":{"customer_id":"C1","bill_date":"2030-05-02",)" +
+                           LinesTemplate("A", "RED") + "}}"},
+        {"/order.state", R"({"id":"{ID}","state":1})"}};
+    for (const auto& [mode, party] : {std::pair{"fromWare", "{W}"}, {"backWare", "{W}"}, {"fromShop", "{S}"}})
+        out.push_back({"/saleorder.op.add",
+                       std::string(R"({"order_id":"{ID}","opmode":")") + mode + R"(","io_item_id":")" + party +
+                           R"(","detail":[{"goods_id":"A","color_id":"RED","size_id":"M1","qty":1,"price":50}]})",
+                       audited_order, std::string("saleorder.op.add ") + mode});
+    out.push_back({"/purchase_return_batch.add",
+                   R"({"fields":[],"data":{"warehouse_id":"{W}","bill_date":"2030-05-02",)" +
+                       LinesTemplate("{G}", "C02") + "}}"});
+    out.push_back({"/receipt_multipay.add",
+                   R"({"fields":[],"data":{"customer_id":"{C}","bill_date":"2030-05-02","pay_datas":[{"id":"现金","amount":10}]}})"});
+    out.push_back({"/payment_multipay.add",
+                   R"({"fields":[],"data":{"supplier_id":"{V}","bill_date":"2030-05-02","pay_datas":[{"id":"现金","amount":10}]}})"});
+    out.push_back({"/shop_daybalance.set", R"({"shop_id":"{S}","balance_date":"2030-05-02"})"});
+}
+
 const std::vector<RouteBody>& RouteBodies() {
     static const std::vector<RouteBody> bodies = [] {
         std::vector<RouteBody> out;
-        const httpsrv::RouteMap& routes = testsupport::AllPostRoutes();
-        for (const testsupport::RaceKind& k : testsupport::kRaceKinds) {
-            const std::string family = "/" + std::string(k.family);
-            const std::string tail = k.money ? std::string(R"("amount":50)") : LinesTemplate("{G}", "C02");
-            const std::string add = R"({"fields":[],"data":{)" + HeadTemplate(k.head) +
-                                    R"(,"bill_date":"2030-05-02",)" + tail +
-                                    (k.audit_by_set ? "" : R"(,"state":1)") + "}}";
-            out.push_back({family + ".add", add, {}, std::string(k.kind) + ".add"});
-            if (routes.count(family + ".set") == 0) continue;
-            // A draft of the walk data's records, then set to name the round's.
-            const std::string draft = std::string(R"({"fields":[],"data":{)") + k.head +
-                                      R"(,"bill_date":"2030-05-02",)" +
-                                      (k.money ? std::string(R"("amount":50)") : LinesTemplate("A", "RED")) + "}}";
-            const std::string set = R"({"id":"{ID}","fields":[],"data":{)" + HeadTemplate(k.head) +
-                                    R"(,"bill_date":"2030-05-02",)" + tail + "}}";
-            out.push_back({family + ".set", set, {{family + ".add", draft}}, std::string(k.kind) + ".set"});
-        }
-        // The bills an audited order makes: from a warehouse, back into one, from a shop.
-        const std::vector<std::pair<std::string, std::string>> audited_order = {
-            {"/order.add", R"({"fields":[],"data":{"customer_id":"C1","bill_date":"2030-05-02",)" +
-                               LinesTemplate("A", "RED") + "}}"},
-            {"/order.state", R"({"id":"{ID}","state":1})"}};
-        for (const auto& [mode, party] : {std::pair{"fromWare", "{W}"}, {"backWare", "{W}"}, {"fromShop", "{S}"}})
-            out.push_back({"/saleorder.op.add",
-                           std::string(R"({"order_id":"{ID}","opmode":")") + mode + R"(","io_item_id":")" + party +
-                               R"(","detail":[{"goods_id":"A","color_id":"RED","size_id":"M1","qty":1,"price":50}]})",
-                           audited_order, std::string("saleorder.op.add ") + mode});
-        out.push_back({"/purchase_return_batch.add",
-                       R"({"fields":[],"data":{"warehouse_id":"{W}","bill_date":"2030-05-02",)" +
-                           LinesTemplate("{G}", "C02") + "}}"});
+        AddBillRouteBodies(out);
         out.push_back({"/stock_adjust_goods.save",
                        R"({"unit_type":"warehouse","unit_id":"{W}","goods_id":"{G}","stocks":[{"color_id":"C02",)"
                        R"("size":"M1","qty":3}]})"});
@@ -663,26 +728,46 @@ std::string CodeOf(const Placeholder& p, const std::string& code, std::string_vi
     return code + suffix;
 }
 
-// Makes the records of every placeholder `body` names (the goods' supplier with it) for a round on
-// `code`, then what the route needs first; answers the body to send. Never makes the raced one:
-// the round makes that (NamedRace::Round), and `raced_make` is what it makes.
+// The placeholders a route's body or the requests of its `made_by` name ({V} with every {G}: the
+// goods' supplier).
+std::vector<const Placeholder*> NamedPlaceholders(const RouteBody& r) {
+    std::string text = r.body;
+    for (const auto& [route, made] : r.made_by) text += made;
+    const bool goods = text.find("{G}") != std::string::npos;
+    std::vector<const Placeholder*> out;
+    for (const Placeholder& p : kPlaceholders)
+        if (text.find(p.mark) != std::string::npos || (goods && std::string_view(p.mark) == "{V}")) out.push_back(&p);
+    return out;
+}
+
+// Makes the records of every placeholder the route names (NamedPlaceholders) for a round on
+// `code`, then what the route needs first (`made_by`, with the same records); answers the body to
+// send, the raced record's code in it as `text_of` writes it. Never makes the raced one: the round
+// makes that (NamedRace::Round), and `raced_make` is what it makes.
 std::string MakeRound(common::dbutil::Session& db, const RouteBody& r, const std::string& code,
                       std::string_view raced, const std::function<std::string(const std::string&)>& text_of = {}) {
     std::string body = r.body;
-    const bool goods = body.find("{G}") != std::string::npos;
-    for (const Placeholder& p : kPlaceholders) {
-        const bool named = body.find(p.mark) != std::string::npos || (goods && std::string_view(p.mark) == "{V}");
-        if (!named) continue;
-        const std::string c = CodeOf(p, code, raced);
-        if (p.mark != raced) MakeRecord(db, p, c, CodeOf(kPlaceholders[7], code, raced));
-        body = Replaced(body, p.mark, text_of && p.mark == raced ? text_of(c) : c);
+    std::vector<std::pair<std::string, std::string>> made_by = r.made_by;
+    for (const Placeholder* p : NamedPlaceholders(r)) {
+        const std::string c = CodeOf(*p, code, raced);
+        if (p->mark != raced) MakeRecord(db, *p, c, CodeOf(kPlaceholders[7], code, raced));
+        body = Replaced(body, p->mark, text_of && p->mark == raced ? text_of(c) : c);
+        for (auto& [route, made] : made_by) made = Replaced(made, p->mark, c);
     }
     body = Replaced(body, "{X}", code);
+    // "{ID}" is the last id answered (an answer without one, a state, keeps it), "{ID1}" the first.
     std::string id;
-    for (const auto& [route, made] : r.made_by)  // an answer without an id (a state) keeps the last
-        if (std::string next = walk_add(route, Replaced(Replaced(made, "{ID}", id), "{X}", code)); !next.empty())
-            id = std::move(next);
-    return Replaced(body, "{ID}", id);
+    std::vector<std::string> ids;
+    const auto with_ids = [&](std::string text) {
+        for (size_t i = 0; i < ids.size(); ++i) text = Replaced(text, "{ID" + std::to_string(i + 1) + "}", ids[i]);
+        return Replaced(Replaced(text, "{ID}", id), "{X}", code);
+    };
+    for (const auto& [route, made] : made_by)
+        if (std::string next = walk_add(route, with_ids(made)); !next.empty()) {
+            id = next;
+            ids.push_back(std::move(next));
+        }
+    return with_ids(body);
 }
 
 // What one write route of the walk names: a placeholder of its body and the columns of the table
@@ -691,6 +776,8 @@ struct RoutePair {
     const RouteBody* route;
     const Placeholder* named;
     std::vector<std::pair<std::string, std::string>> columns;  // table, column
+    // A request of `made_by` named the record before the route's own call (the draft it audits).
+    bool named_first = false;
 };
 
 // Why a pair the probe finds is not raced here (its own test races it).
@@ -701,48 +788,118 @@ std::string NotRacedReason(const RouteBody& r, const Placeholder& p) {
     return {};
 }
 
-// The columns of the table of references of the record's kind that hold `code` (a shop's and a
-// customer's columns together).
-std::vector<std::pair<std::string, std::string>> ColumnsHolding(services::NamedKind kind, const std::string& code) {
+// The rows of each column of the table of references that name the record of each placeholder of
+// a round on `code` (a shop's and a customer's columns together), in one statement: by
+// placeholder, table and column.
+using NamingCounts = std::map<std::tuple<const Placeholder*, std::string, std::string>, int64_t>;
+NamingCounts CountNaming(const std::vector<const Placeholder*>& named, const std::string& code) {
     using K = services::NamedKind;
-    const K rows = kind == K::kShop ? K::kCustomer : kind;
-    std::vector<std::pair<std::string, std::string>> out;
-    for (const services::NamingColumn& c : services::NamingColumns()) {
-        if (c.kind != rows || c.mirror) continue;
-        if (CountOf("select count(*) from dbo.[" + std::string(c.table) + "] where " + std::string(c.column) + " = ?",
-                    code) > 0)
-            out.emplace_back(std::string(c.table), std::string(c.column));
+    std::string sql;
+    std::vector<NamingCounts::key_type> keys;
+    for (const Placeholder* p : named) {
+        const K rows = p->kind == K::kShop ? K::kCustomer : p->kind;
+        const std::string quoted = "'" + Replaced(CodeOf(*p, code, ""), "'", "''") + "'";
+        for (const services::NamingColumn& c : services::NamingColumns()) {
+            if (c.kind != rows || c.mirror) continue;
+            sql += (sql.empty() ? "" : " union all ") + std::string("select ") + std::to_string(keys.size()) +
+                   " k, count(*) n from dbo.[" + std::string(c.table) + "] where [" + std::string(c.column) +
+                   "] = " + quoted;
+            keys.emplace_back(p, std::string(c.table), std::string(c.column));
+        }
     }
+    NamingCounts out;
+    if (sql.empty()) return out;
+    for (const auto row : walk_db->Query(sql)) out[keys.at(static_cast<size_t>(row.Int("k")))] = row.Int("n");
     return out;
 }
 
-// Runs every route of RouteBodies() once on records of its own and reads what its rows name: the
-// pairs, and the routes with none.
-std::vector<RoutePair> RouteProbe(std::vector<std::string>* unpaired = nullptr) {
+// Why a write route of the route table has no body of the walk.
+std::string NoBodyReason(const std::string& path) {
+    if (path == "/goods_picture.set")
+        return "it copies a picture file or fetches a URL into the picture folder, which the walk has none of";
+    return std::string("no body of this walk (its double send: ") + std::string(testsupport::DoubleSendWalkOf(path)) +
+           ")";
+}
+
+// Runs every write route of the route table that RouteBodies() has a body for once, on records of
+// its own, and reads what its own call wrote (the rows naming each record before and after it, past
+// what `made_by` made first): a pair for each record whose columns gained rows, with the columns.
+// `unpaired` gets each write route with no pair and why: it has no body, it removes rows only, the
+// records it names are named first by the bill it changes, its column is unchecked, or its rows
+// name none of the records its body names. `probed` gets the number of routes run.
+std::vector<RoutePair> RunRouteProbe(std::vector<std::string>* unpaired, int* probed) {
+    std::map<std::string, std::vector<const RouteBody*>> by_route;
+    for (const RouteBody& r : RouteBodies()) by_route[r.route].push_back(&r);
+    std::vector<std::string> paths;
+    for (const auto& [path, handler] : testsupport::AllPostRoutes())
+        if (testsupport::IsDoubleSendVerb(path)) paths.push_back(path);
+    std::sort(paths.begin(), paths.end());
     std::vector<RoutePair> pairs;
     int n = 0;
-    for (const RouteBody& r : RouteBodies()) {
-        const std::string code = "PB" + std::to_string(++n);
-        const std::string body = MakeRound(*walk_db, r, code, "");
-        const auto answer = walk_call(r.route, body);
-        EXPECT_EQ(answer.first, 0) << (r.label.empty() ? r.route : r.label) << ": " << answer.second;
-        size_t before = pairs.size();
-        for (const Placeholder& p : kPlaceholders) {
-            if (r.body.find(p.mark) == std::string::npos &&
-                !(std::string_view(p.mark) == "{V}" && r.body.find("{G}") != std::string::npos))
-                continue;
-            auto columns = ColumnsHolding(p.kind, CodeOf(p, code, ""));
-            if (!columns.empty()) pairs.push_back({&r, &p, std::move(columns)});
+    for (const std::string& path : paths) {
+        const auto found = by_route.find(path);
+        if (found == by_route.end()) {
+            if (unpaired != nullptr) unpaired->push_back(path + ": " + NoBodyReason(path));
+            continue;
         }
-        if (pairs.size() == before && unpaired != nullptr) {
+        if (probed != nullptr) ++*probed;
+        for (const RouteBody* r : found->second) {
+            const std::string code = "PB" + std::to_string(++n);
+            const std::string label = r->label.empty() ? r->route : r->label;
+            const std::string body = MakeRound(*walk_db, *r, code, "");
+            const std::vector<const Placeholder*> named = NamedPlaceholders(*r);
+            const NamingCounts before = CountNaming(named, code);
+            const auto answer = walk_call(r->route, body);
+            EXPECT_EQ(answer.first, 0) << label << ": " << answer.second;
+            const NamingCounts after = CountNaming(named, code);
+            const size_t first = pairs.size();
+            bool removed = false, named_before = false;
+            for (const Placeholder* p : named) {
+                RoutePair pair{r, p, {}};
+                for (const auto& [key, count] : after) {
+                    const auto& [of, table, column] = key;
+                    if (of != p) continue;
+                    const int64_t was = before.at(key);
+                    if (count > was) pair.columns.emplace_back(table, column);
+                    removed = removed || count < was;
+                    pair.named_first = pair.named_first || was > 0;
+                }
+                named_before = named_before || pair.named_first;
+                if (!pair.columns.empty()) pairs.push_back(std::move(pair));
+            }
+            if (pairs.size() != first || unpaired == nullptr) continue;
             std::string reason = "its rows name none of the records its body names";
+            if (removed)
+                reason = "it removes rows only";
+            else if (named_before)
+                reason = "the records it names are named first by the bill it changes";
             for (const services::NamingColumn& c : services::NamingColumns())
-                if (!c.unchecked.empty() && r.route.starts_with("/" + dbutil::ToLowerAscii(c.table) + "."))
+                if (!c.unchecked.empty() && r->route.starts_with("/" + dbutil::ToLowerAscii(c.table) + "."))
                     reason = std::string(c.table) + "." + std::string(c.column) + " is unchecked: " + std::string(c.unchecked);
-            unpaired->push_back((r.label.empty() ? r.route : r.label) + ": " + reason);
+            unpaired->push_back(label + ": " + reason);
         }
     }
     return pairs;
+}
+
+// What the probe saw. It runs once in a process (the slices of the walk and the code variants that
+// one shard runs share it): the pairs name routes and placeholders, never the records of a round.
+struct RouteProbeSeen {
+    std::vector<RoutePair> pairs;
+    std::vector<std::string> unpaired;
+    int probed = 0;
+    std::chrono::steady_clock::duration took{};
+};
+const RouteProbeSeen& RouteProbe() {
+    static std::optional<RouteProbeSeen> seen;
+    if (!seen) {
+        RouteProbeSeen s;
+        const auto start = std::chrono::steady_clock::now();
+        s.pairs = RunRouteProbe(&s.unpaired, &s.probed);
+        s.took = std::chrono::steady_clock::now() - start;
+        seen = std::move(s);
+    }
+    return *seen;
 }
 
 std::string LabelOf(const RoutePair& p) {
@@ -758,6 +915,7 @@ std::vector<NamedRow> PairRows(const std::vector<RoutePair>& pairs) {
         if (!NotRacedReason(*pair.route, *pair.named).empty()) continue;
         const RouteBody* route = pair.route;
         const Placeholder* raced = pair.named;
+        const size_t first_row = rows.size();
         const std::string who = LabelOf(pair);
         const auto make = [route, raced](common::dbutil::Session& db, const std::string& code) {
             MakeRecord(db, *raced, code, CodeOf(kPlaceholders[7], code, raced->mark));
@@ -827,6 +985,8 @@ std::vector<NamedRow> PairRows(const std::vector<RoutePair>& pairs) {
                      },
                      "size group rename");
         }
+        // A change of a record the bill the route changes names already is refused in every order.
+        for (size_t i = first_row; i < rows.size(); ++i) rows[i].named_first = pair.named_first;
     }
     // What the route answers once the record is gone is its own text (a not-found text, a goods
     // whose size group lacks the size): a refusal is what counts, and that nothing names a gone code.
@@ -873,8 +1033,8 @@ TYPED_TEST(NamedWalkTsql, EveryChangeOfARecordBesideEachWriteRouteNamingIt) {
         return std::pair<int64_t, std::string>(a.errcode(), a.body);
     });
     const std::string integrity = IntegrityCountsSql(Db());
-    std::vector<std::string> unpaired;
-    const std::vector<RoutePair> pairs = RouteProbe(&unpaired);
+    const RouteProbeSeen& probe = RouteProbe();
+    const std::vector<RoutePair>& pairs = probe.pairs;
     const std::vector<NamedRow> rows = PairRows(pairs);
     std::map<std::string, int64_t> broken = IntegrityCounts(Db(), integrity);
     const char* rounds_env = std::getenv("NAMED_WALK_ROUNDS");
@@ -903,26 +1063,18 @@ TYPED_TEST(NamedWalkTsql, EveryChangeOfARecordBesideEachWriteRouteNamingIt) {
     std::cout << "walk slice " << slice << ": " << walked << " of " << rows.size() << " pairs, " << failing
               << " failing\n";
     if (slice != 0) return;
-    std::cout << "walk routes probed: " << RouteBodies().size() << ", naming pairs: " << pairs.size()
+    std::cout << "walk routes probed: " << probe.probed << " (" << RouteBodies().size() << " bodies, "
+              << std::chrono::duration_cast<std::chrono::seconds>(probe.took).count()
+              << " s), naming pairs: " << pairs.size()
               << ", raced changes: " << rows.size() << "\n";
     for (const RoutePair& p : pairs) {
         std::string columns;
         for (const auto& [table, column] : p.columns) columns += " " + table + "." + column;
         const std::string reason = NotRacedReason(*p.route, *p.named);
-        std::cout << "walk route pair: " << LabelOf(p) << " ->" << columns
+        std::cout << "walk route pair: " << LabelOf(p) << " ->" << columns << (p.named_first ? " (named first)" : "")
                   << (reason.empty() ? "" : " (not raced here: " + reason + ")") << "\n";
     }
-    for (const std::string& u : unpaired) std::cout << "walk route with no pair: " << u << "\n";
-    // The rest of the route table's writes: no body of this walk names records for them.
-    std::set<std::string> walked_routes;
-    for (const RouteBody& r : RouteBodies()) walked_routes.insert(r.route);
-    std::vector<std::string> rest;
-    for (const auto& [path, handler] : testsupport::AllPostRoutes())
-        if (testsupport::IsDoubleSendVerb(path) && !walked_routes.contains(path)) rest.push_back(path);
-    std::sort(rest.begin(), rest.end());
-    for (const std::string& path : rest)
-        std::cout << "walk route with no pair: " << path
-                  << ": no body of this walk (its double send: " << testsupport::DoubleSendWalkOf(path) << ")\n";
+    for (const std::string& u : probe.unpaired) std::cout << "walk route with no pair: " << u << "\n";
     for (const services::UncheckedKind& u : services::UncheckedKinds())
         std::cout << "walk kind not raced: " << static_cast<int>(u.kind) << ": " << u.reason << "\n";
 }
@@ -936,7 +1088,7 @@ TEST_F(NamedRaceTsql, EveryWriteRouteStoresTheCodeItFound) {
         const Answer a = Call(path, body);
         return std::pair<int64_t, std::string>(a.errcode(), a.body);
     });
-    const std::vector<RoutePair> pairs = RouteProbe();
+    const std::vector<RoutePair>& pairs = RouteProbe().pairs;
     std::set<std::pair<std::string, std::string>> varchar;  // lower-cased table, column
     for (const auto row : Db().Query("select lower(table_name) t, lower(column_name) c from information_schema.columns "
                                      "where table_schema = 'dbo' and data_type in ('varchar','nvarchar')"))
