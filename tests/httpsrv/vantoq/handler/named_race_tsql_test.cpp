@@ -643,15 +643,16 @@ void AddBillRouteBodies(std::vector<RouteBody>& out) {
                    R"({"id":"{ID}","fields":[],"data":{"bill_type_id":"sale_outbound","bill_code":"{ID1}","remark":"{X}A"}})",
                    {{"/sale_outbound.add", outbound}, {"/unaudit_apply.add", apply}}});
     out.push_back({"/unaudit_apply.del", R"({"id":"{ID}"})", {{"/sale_outbound.add", outbound}, {"/unaudit_apply.add", apply}}});
-    // The bills an audited order makes: from a warehouse, back into one, from a shop.
+    // The bills an audited order of the round's customer and goods makes: from a warehouse, back
+    // into one, from a shop.
     const std::vector<std::pair<std::string, std::string>> audited_order = {
-        {"/order.add", R"({"fields":[],"data":{"customer_id":"C1","bill_date":"2030-05-02",)" +
-                           LinesTemplate("A", "RED") + "}}"},
+        {"/order.add", R"({"fields":[],"data":{"customer_id":"{C}","bill_date":"2030-05-02",)" +
+                           LinesTemplate("{G}", "C02") + "}}"},
         {"/order.state", R"({"id":"{ID}","state":1})"}};
     for (const auto& [mode, party] : {std::pair{"fromWare", "{W}"}, {"backWare", "{W}"}, {"fromShop", "{S}"}})
         out.push_back({"/saleorder.op.add",
                        std::string(R"({"order_id":"{ID}","opmode":")") + mode + R"(","io_item_id":")" + party +
-                           R"(","detail":[{"goods_id":"A","color_id":"RED","size_id":"M1","qty":1,"price":50}]})",
+                           R"(","detail":[{"goods_id":"{G}","color_id":"C02","size_id":"M1","qty":1,"price":50}]})",
                        audited_order, std::string("saleorder.op.add ") + mode});
     out.push_back({"/purchase_return_batch.add",
                    R"({"fields":[],"data":{"warehouse_id":"{W}","bill_date":"2030-05-02",)" +
@@ -821,13 +822,23 @@ std::string NoBodyReason(const std::string& path) {
            ")";
 }
 
+// The walk in slices, each a suite of its own (a shard of the engine run): slice i probes the
+// bodies i, i + kWalkSlices, … of RouteBodies() and races the pairs they name.
+constexpr int kWalkSlices = 9;
+
+// The slice of the walk that probes and races a body.
+int SliceOf(const RouteBody& r) {
+    return static_cast<int>(&r - RouteBodies().data()) % kWalkSlices;
+}
+
 // Runs every write route of the route table that RouteBodies() has a body for once, on records of
 // its own, and reads what its own call wrote (the rows naming each record before and after it, past
 // what `made_by` made first): a pair for each record whose columns gained rows, with the columns.
 // `unpaired` gets each write route with no pair and why: it has no body, it removes rows only, the
 // records it names are named first by the bill it changes, its column is unchecked, or its rows
-// name none of the records its body names. `probed` gets the number of routes run.
-std::vector<RoutePair> RunRouteProbe(std::vector<std::string>* unpaired, int* probed) {
+// name none of the records its body names. `probed` gets the number of routes run. With `slice`
+// 0 or more, only that slice's bodies are run (SliceOf).
+std::vector<RoutePair> RunRouteProbe(int slice, std::vector<std::string>* unpaired, int* probed) {
     std::map<std::string, std::vector<const RouteBody*>> by_route;
     for (const RouteBody& r : RouteBodies()) by_route[r.route].push_back(&r);
     std::vector<std::string> paths;
@@ -844,6 +855,7 @@ std::vector<RoutePair> RunRouteProbe(std::vector<std::string>* unpaired, int* pr
         }
         if (probed != nullptr) ++*probed;
         for (const RouteBody* r : found->second) {
+            if (slice >= 0 && SliceOf(*r) != slice) continue;
             const std::string code = "PB" + std::to_string(++n);
             const std::string label = r->label.empty() ? r->route : r->label;
             const std::string body = MakeRound(*walk_db, *r, code, "");
@@ -882,24 +894,23 @@ std::vector<RoutePair> RunRouteProbe(std::vector<std::string>* unpaired, int* pr
     return pairs;
 }
 
-// What the probe saw. It runs once in a process (the slices of the walk and the code variants that
-// one shard runs share it): the pairs name routes and placeholders, never the records of a round.
+// What the probe saw: of every body, or of one slice's. Each runs once in a process (the slices of
+// the walk and the code variants that one shard runs share it): the pairs name routes and
+// placeholders, never the records of a round.
 struct RouteProbeSeen {
     std::vector<RoutePair> pairs;
     std::vector<std::string> unpaired;
     int probed = 0;
     std::chrono::steady_clock::duration took{};
 };
-const RouteProbeSeen& RouteProbe() {
-    static std::optional<RouteProbeSeen> seen;
-    if (!seen) {
-        RouteProbeSeen s;
-        const auto start = std::chrono::steady_clock::now();
-        s.pairs = RunRouteProbe(&s.unpaired, &s.probed);
-        s.took = std::chrono::steady_clock::now() - start;
-        seen = std::move(s);
-    }
-    return *seen;
+const RouteProbeSeen& RouteProbe(int slice = -1) {
+    static std::map<int, RouteProbeSeen> seen;
+    if (const auto at = seen.find(slice); at != seen.end()) return at->second;
+    RouteProbeSeen s;
+    const auto start = std::chrono::steady_clock::now();
+    s.pairs = RunRouteProbe(slice, &s.unpaired, &s.probed);
+    s.took = std::chrono::steady_clock::now() - start;
+    return seen.emplace(slice, std::move(s)).first->second;
 }
 
 std::string LabelOf(const RoutePair& p) {
@@ -994,9 +1005,6 @@ std::vector<NamedRow> PairRows(const std::vector<RoutePair>& pairs) {
     return rows;
 }
 
-// The walk in slices, each a suite of its own (a shard of the engine run): slice i takes the
-// pairs i, i + kWalkSlices, …
-constexpr int kWalkSlices = 6;
 template <class SliceIndex>
 class NamedWalkTsql : public NamedRaceTsql {};
 TYPED_TEST_SUITE(NamedWalkTsql, testsupport::SliceTypes<kWalkSlices>);
@@ -1033,15 +1041,18 @@ TYPED_TEST(NamedWalkTsql, EveryChangeOfARecordBesideEachWriteRouteNamingIt) {
         return std::pair<int64_t, std::string>(a.errcode(), a.body);
     });
     const std::string integrity = IntegrityCountsSql(Db());
-    const RouteProbeSeen& probe = RouteProbe();
+    // Slice 0 probes every body, to print the whole route table's pairs; the others their own.
+    const RouteProbeSeen& probe = RouteProbe(slice == 0 ? -1 : slice);
     const std::vector<RoutePair>& pairs = probe.pairs;
-    const std::vector<NamedRow> rows = PairRows(pairs);
+    std::vector<RoutePair> own;
+    for (const RoutePair& p : pairs)
+        if (SliceOf(*p.route) == slice) own.push_back(p);
+    const std::vector<NamedRow> rows = PairRows(own);
     std::map<std::string, int64_t> broken = IntegrityCounts(Db(), integrity);
     const char* rounds_env = std::getenv("NAMED_WALK_ROUNDS");
     const int barrier = rounds_env != nullptr ? std::max(1, std::atoi(rounds_env)) : 4;
     int n = 1000 * slice, failing = 0, walked = 0;
-    for (size_t at = static_cast<size_t>(slice); at < rows.size(); at += kWalkSlices) {
-        const NamedRow& row = rows[at];
+    for (const NamedRow& row : rows) {
         ++walked;
         const auto parts = [] {
             return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
@@ -1060,13 +1071,14 @@ TYPED_TEST(NamedWalkTsql, EveryChangeOfARecordBesideEachWriteRouteNamingIt) {
         std::cout << "walk pair: " << row.label << " (" << orders.size() << " rounds)" << (failed ? " FAILED" : "")
                   << "\n";
     }
-    std::cout << "walk slice " << slice << ": " << walked << " of " << rows.size() << " pairs, " << failing
-              << " failing\n";
+    std::cout << "walk slice " << slice << ": " << walked << " raced changes of " << own.size() << " pairs, "
+              << failing << " failing (probe "
+              << std::chrono::duration_cast<std::chrono::seconds>(probe.took).count() << " s)\n";
     if (slice != 0) return;
     std::cout << "walk routes probed: " << probe.probed << " (" << RouteBodies().size() << " bodies, "
               << std::chrono::duration_cast<std::chrono::seconds>(probe.took).count()
               << " s), naming pairs: " << pairs.size()
-              << ", raced changes: " << rows.size() << "\n";
+              << ", raced changes: " << PairRows(pairs).size() << "\n";
     for (const RoutePair& p : pairs) {
         std::string columns;
         for (const auto& [table, column] : p.columns) columns += " " + table + "." + column;
