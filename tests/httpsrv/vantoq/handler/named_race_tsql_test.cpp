@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <map>
-#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -603,12 +603,14 @@ void AddBillRouteBodies(std::vector<RouteBody>& out) {
     const httpsrv::RouteMap& routes = testsupport::AllPostRoutes();
     for (const testsupport::RaceKind& k : testsupport::kRaceKinds) {
         const std::string tail = k.money ? std::string(R"("amount":50)") : LinesTemplate("{G}", "C02");
-        const std::string data = R"({"fields":[],"data":{)" + HeadTemplate(k.head) + R"(,"bill_date":"2030-05-02",)" + tail;
+        const std::string data =
+            R"({"fields":[],"data":{)" + HeadTemplate(k.head) + R"(,"bill_date":"2030-05-02",)" + tail;
         const std::string add = data + (k.audit_by_set ? "" : R"(,"state":1)") + "}}";
         const std::string round_draft = data + "}}";
         // A draft of the walk data's records, then set to name the round's.
-        const std::string draft = std::string(R"({"fields":[],"data":{)") + k.head + R"(,"bill_date":"2030-05-02",)" +
-                                  (k.money ? std::string(R"("amount":50)") : LinesTemplate("A", "RED")) + "}}";
+        const std::string draft =
+            std::string(R"({"fields":[],"data":{)") + k.head + R"(,"bill_date":"2030-05-02",)" +
+            (k.money ? std::string(R"("amount":50)") : LinesTemplate("A", "RED")) + "}}";
         const std::string set = R"({"id":"{ID}","fields":[],"data":{)" + HeadTemplate(k.head) +
                                 R"(,"bill_date":"2030-05-02",)" + tail + "}}";
         std::vector<std::string> families{k.family};
@@ -619,30 +621,42 @@ void AddBillRouteBodies(std::vector<RouteBody>& out) {
             const std::string label = name == k.family ? std::string(k.kind) : name;
             const auto has = [&](const char* verb) { return routes.count(family + verb) > 0; };
             out.push_back({family + ".add", add, {}, label + ".add"});
-            if (has(".set")) out.push_back({family + ".set", set, {{family + ".add", draft}}, label + ".set"});
+            if (has(".set"))
+                out.push_back({family + ".set", set, {{family + ".add", draft}}, label + ".set"});
             if (has(".state"))
-                out.push_back({family + ".state", R"({"id":"{ID}","state":1})", {{family + ".add", round_draft}},
+                out.push_back({family + ".state",
+                               R"({"id":"{ID}","state":1})",
+                               {{family + ".add", round_draft}},
                                label + ".state"});
             if (has(".del"))
-                out.push_back({family + ".del", R"({"id":"{ID}"})", {{family + ".add", round_draft}}, label + ".del"});
+                out.push_back(
+                    {family + ".del", R"({"id":"{ID}"})", {{family + ".add", round_draft}}, label + ".del"});
             if (httppost::FindUnauditRoutine(name) == nullptr) continue;
             // An audited bill of the round's records, an application naming it, its un-audit.
             std::vector<std::pair<std::string, std::string>> audited = {{family + ".add", add}};
-            if (k.audit_by_set) audited.emplace_back(family + ".set", R"({"id":"{ID}",)" + add.substr(1, add.size() - 3) + R"(,"state":1}})");
+            if (k.audit_by_set)
+                audited.emplace_back(family + ".set",
+                                     R"({"id":"{ID}",)" + add.substr(1, add.size() - 3) + R"(,"state":1}})");
             audited.emplace_back("/unaudit_apply.add", R"({"fields":[],"data":{"bill_type_id":")" + name +
                                                            R"(","bill_code":"{ID}","remark":"{X}"}})");
-            out.push_back({"/unaudit_apply.state", R"({"id":"{ID}","state":1})", audited, "unaudit_apply.state " + name});
+            out.push_back({"/unaudit_apply.state", R"({"id":"{ID}","state":1})", audited,
+                           "unaudit_apply.state " + name});
         }
     }
     // The applications' own writes, beside an audited outbound of the round's records.
-    const std::string outbound = R"({"fields":[],"data":{"warehouse_id":"{W}","customer_id":"{C}","bill_date":"2030-05-02",)" +
-                                 LinesTemplate("{G}", "C02") + R"(,"state":1}})";
-    const std::string apply = R"({"fields":[],"data":{"bill_type_id":"sale_outbound","bill_code":"{ID}","remark":"{X}"}})";
+    const std::string outbound =
+        R"({"fields":[],"data":{"warehouse_id":"{W}","customer_id":"{C}","bill_date":"2030-05-02",)" +
+        LinesTemplate("{G}", "C02") + R"(,"state":1}})";
+    const std::string apply =
+        R"({"fields":[],"data":{"bill_type_id":"sale_outbound","bill_code":"{ID}","remark":"{X}"}})";
     out.push_back({"/unaudit_apply.add", apply, {{"/sale_outbound.add", outbound}}});
-    out.push_back({"/unaudit_apply.set",
-                   R"({"id":"{ID}","fields":[],"data":{"bill_type_id":"sale_outbound","bill_code":"{ID1}","remark":"{X}A"}})",
+    out.push_back(
+        {"/unaudit_apply.set",
+         R"({"id":"{ID}","fields":[],"data":{"bill_type_id":"sale_outbound","bill_code":"{ID1}","remark":"{X}A"}})",
+         {{"/sale_outbound.add", outbound}, {"/unaudit_apply.add", apply}}});
+    out.push_back({"/unaudit_apply.del",
+                   R"({"id":"{ID}"})",
                    {{"/sale_outbound.add", outbound}, {"/unaudit_apply.add", apply}}});
-    out.push_back({"/unaudit_apply.del", R"({"id":"{ID}"})", {{"/sale_outbound.add", outbound}, {"/unaudit_apply.add", apply}}});
     // The bills an audited order of the round's customer and goods makes: from a warehouse, back
     // into one, from a shop.
     const std::vector<std::pair<std::string, std::string>> audited_order = {
@@ -650,17 +664,20 @@ void AddBillRouteBodies(std::vector<RouteBody>& out) {
                            LinesTemplate("{G}", "C02") + "}}"},
         {"/order.state", R"({"id":"{ID}","state":1})"}};
     for (const auto& [mode, party] : {std::pair{"fromWare", "{W}"}, {"backWare", "{W}"}, {"fromShop", "{S}"}})
-        out.push_back({"/saleorder.op.add",
-                       std::string(R"({"order_id":"{ID}","opmode":")") + mode + R"(","io_item_id":")" + party +
-                           R"(","detail":[{"goods_id":"{G}","color_id":"C02","size_id":"M1","qty":1,"price":50}]})",
-                       audited_order, std::string("saleorder.op.add ") + mode});
+        out.push_back(
+            {"/saleorder.op.add",
+             std::string(R"({"order_id":"{ID}","opmode":")") + mode + R"(","io_item_id":")" + party +
+                 R"(","detail":[{"goods_id":"{G}","color_id":"C02","size_id":"M1","qty":1,"price":50}]})",
+             audited_order, std::string("saleorder.op.add ") + mode});
     out.push_back({"/purchase_return_batch.add",
                    R"({"fields":[],"data":{"warehouse_id":"{W}","bill_date":"2030-05-02",)" +
                        LinesTemplate("{G}", "C02") + "}}"});
-    out.push_back({"/receipt_multipay.add",
-                   R"({"fields":[],"data":{"customer_id":"{C}","bill_date":"2030-05-02","pay_datas":[{"id":"现金","amount":10}]}})"});
-    out.push_back({"/payment_multipay.add",
-                   R"({"fields":[],"data":{"supplier_id":"{V}","bill_date":"2030-05-02","pay_datas":[{"id":"现金","amount":10}]}})"});
+    out.push_back(
+        {"/receipt_multipay.add",
+         R"({"fields":[],"data":{"customer_id":"{C}","bill_date":"2030-05-02","pay_datas":[{"id":"现金","amount":10}]}})"});
+    out.push_back(
+        {"/payment_multipay.add",
+         R"({"fields":[],"data":{"supplier_id":"{V}","bill_date":"2030-05-02","pay_datas":[{"id":"现金","amount":10}]}})"});
     out.push_back({"/shop_daybalance.set", R"({"shop_id":"{S}","balance_date":"2030-05-02"})"});
 }
 
@@ -733,11 +750,13 @@ std::string CodeOf(const Placeholder& p, const std::string& code, std::string_vi
 // goods' supplier).
 std::vector<const Placeholder*> NamedPlaceholders(const RouteBody& r) {
     std::string text = r.body;
-    for (const auto& [route, made] : r.made_by) text += made;
+    for (const auto& [route, made] : r.made_by)
+        text += made;
     const bool goods = text.find("{G}") != std::string::npos;
     std::vector<const Placeholder*> out;
     for (const Placeholder& p : kPlaceholders)
-        if (text.find(p.mark) != std::string::npos || (goods && std::string_view(p.mark) == "{V}")) out.push_back(&p);
+        if (text.find(p.mark) != std::string::npos || (goods && std::string_view(p.mark) == "{V}"))
+            out.push_back(&p);
     return out;
 }
 
@@ -753,14 +772,16 @@ std::string MakeRound(common::dbutil::Session& db, const RouteBody& r, const std
         const std::string c = CodeOf(*p, code, raced);
         if (p->mark != raced) MakeRecord(db, *p, c, CodeOf(kPlaceholders[7], code, raced));
         body = Replaced(body, p->mark, text_of && p->mark == raced ? text_of(c) : c);
-        for (auto& [route, made] : made_by) made = Replaced(made, p->mark, c);
+        for (auto& [route, made] : made_by)
+            made = Replaced(made, p->mark, c);
     }
     body = Replaced(body, "{X}", code);
     // "{ID}" is the last id answered (an answer without one, a state, keeps it), "{ID1}" the first.
     std::string id;
     std::vector<std::string> ids;
     const auto with_ids = [&](std::string text) {
-        for (size_t i = 0; i < ids.size(); ++i) text = Replaced(text, "{ID" + std::to_string(i + 1) + "}", ids[i]);
+        for (size_t i = 0; i < ids.size(); ++i)
+            text = Replaced(text, "{ID" + std::to_string(i + 1) + "}", ids[i]);
         return Replaced(Replaced(text, "{ID}", id), "{X}", code);
     };
     for (const auto& [route, made] : made_by)
@@ -810,16 +831,18 @@ NamingCounts CountNaming(const std::vector<const Placeholder*>& named, const std
     }
     NamingCounts out;
     if (sql.empty()) return out;
-    for (const auto row : walk_db->Query(sql)) out[keys.at(static_cast<size_t>(row.Int("k")))] = row.Int("n");
+    for (const auto row : walk_db->Query(sql))
+        out[keys.at(static_cast<size_t>(row.Int("k")))] = row.Int("n");
     return out;
 }
 
 // Why a write route of the route table has no body of the walk.
 std::string NoBodyReason(const std::string& path) {
     if (path == "/goods_picture.set")
-        return "it copies a picture file or fetches a URL into the picture folder, which the walk has none of";
-    return std::string("no body of this walk (its double send: ") + std::string(testsupport::DoubleSendWalkOf(path)) +
-           ")";
+        return "it copies a picture file or fetches a URL into the picture folder, which the walk has none "
+               "of";
+    return std::string("no body of this walk (its double send: ") +
+           std::string(testsupport::DoubleSendWalkOf(path)) + ")";
 }
 
 // The walk in slices, each a suite of its own (a shard of the engine run): slice i probes the
@@ -840,7 +863,8 @@ int SliceOf(const RouteBody& r) {
 // 0 or more, only that slice's bodies are run (SliceOf).
 std::vector<RoutePair> RunRouteProbe(int slice, std::vector<std::string>* unpaired, int* probed) {
     std::map<std::string, std::vector<const RouteBody*>> by_route;
-    for (const RouteBody& r : RouteBodies()) by_route[r.route].push_back(&r);
+    for (const RouteBody& r : RouteBodies())
+        by_route[r.route].push_back(&r);
     std::vector<std::string> paths;
     for (const auto& [path, handler] : testsupport::AllPostRoutes())
         if (testsupport::IsDoubleSendVerb(path)) paths.push_back(path);
@@ -997,7 +1021,8 @@ std::vector<NamedRow> PairRows(const std::vector<RoutePair>& pairs) {
                      "size group rename");
         }
         // A change of a record the bill the route changes names already is refused in every order.
-        for (size_t i = first_row; i < rows.size(); ++i) rows[i].named_first = pair.named_first;
+        for (size_t i = first_row; i < rows.size(); ++i)
+            rows[i].named_first = pair.named_first;
     }
     // What the route answers once the record is gone is its own text (a not-found text, a goods
     // whose size group lacks the size): a refusal is what counts, and that nothing names a gone code.
@@ -1077,16 +1102,18 @@ TYPED_TEST(NamedWalkTsql, EveryChangeOfARecordBesideEachWriteRouteNamingIt) {
     if (slice != 0) return;
     std::cout << "walk routes probed: " << probe.probed << " (" << RouteBodies().size() << " bodies, "
               << std::chrono::duration_cast<std::chrono::seconds>(probe.took).count()
-              << " s), naming pairs: " << pairs.size()
-              << ", raced changes: " << PairRows(pairs).size() << "\n";
+              << " s), naming pairs: " << pairs.size() << ", raced changes: " << PairRows(pairs).size()
+              << "\n";
     for (const RoutePair& p : pairs) {
         std::string columns;
         for (const auto& [table, column] : p.columns) columns += " " + table + "." + column;
         const std::string reason = NotRacedReason(*p.route, *p.named);
-        std::cout << "walk route pair: " << LabelOf(p) << " ->" << columns << (p.named_first ? " (named first)" : "")
+        std::cout << "walk route pair: " << LabelOf(p) << " ->" << columns
+                  << (p.named_first ? " (named first)" : "")
                   << (reason.empty() ? "" : " (not raced here: " + reason + ")") << "\n";
     }
-    for (const std::string& u : probe.unpaired) std::cout << "walk route with no pair: " << u << "\n";
+    for (const std::string& u : probe.unpaired)
+        std::cout << "walk route with no pair: " << u << "\n";
     for (const services::UncheckedKind& u : services::UncheckedKinds())
         std::cout << "walk kind not raced: " << static_cast<int>(u.kind) << ": " << u.reason << "\n";
 }
