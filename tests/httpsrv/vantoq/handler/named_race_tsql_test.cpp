@@ -1055,8 +1055,10 @@ void StartWalk(common::dbutil::OdbcDb& db, const std::function<std::pair<int64_t
 
 // Every pair the write routes are seen to name (RouteProbe): each change of the named kind beside
 // the route, in both serial orders and released together at a barrier (NAMED_WALK_ROUNDS rounds,
-// 4 unless set: every pair of every slice runs in CI; 10 for the full count). A pair whose
-// rounds fail is counted; slice 0 prints the routes of the route table with no pair and why.
+// 4 unless set: every pair of every slice runs in CI; 10 for the full count). Where the bill
+// the route changes names the record already (an audit of a draft), the change is refused as in
+// use in every order and the route goes through. A pair whose rounds fail is counted; slice 0
+// prints the routes of the route table with no pair and why.
 TYPED_TEST(NamedWalkTsql, EveryChangeOfARecordBesideEachWriteRouteNamingIt) {
     using Answer = typename NamedRaceTsql::Answer;
     const int slice = TypeParam::value;
