@@ -123,7 +123,8 @@ std::vector<WrittenPayRow> WritePayRows(Session& tx, const PayRowsTarget& target
     const std::string remark = PayRowRemark(target, v.bill_id, v.bill_remark);
     // The rows name the bill's customer as the customer has its code, whatever text the bill was
     // sent with.
-    const std::string customer = lines.empty() ? v.customer_id : OwnNamedCode(tx, NamedKind::kCustomer, v.customer_id);
+    const std::string customer =
+        lines.empty() ? v.customer_id : OwnNamedCode(tx, NamedKind::kCustomer, v.customer_id);
     std::vector<WrittenPayRow> written;
     for (const PayLine& line : lines) {
         std::vector<Value> args;

@@ -123,7 +123,8 @@ Reply GoodsPictureSet(Request& r) {
     auto& db = r.Db();
     // The pictures are named and stored under the goods' own number, never the text around it.
     const auto goods = services::FoundNamedCode(db, {services::NamedKind::kGoods, in.GoodsID});
-    if (!goods) throw zucommon::util::Error(services::NamedNotFoundText(services::NamedKind::kGoods, in.GoodsID));
+    if (!goods)
+        throw zucommon::util::Error(services::NamedNotFoundText(services::NamedKind::kGoods, in.GoodsID));
     in.GoodsID = *goods;
 
     const auto& config = common::config::ReadConfig();

@@ -341,13 +341,15 @@ TEST_F(SourceWalk, EverySourceColumnStoresTheNumberItFound) {
         const services::BillKind& naming = services::GetBillKind(p.naming->kind);
         const services::BillKind& source = services::GetBillKind(p.source->kind);
         const std::string type =
-            Db().QueryScalar("select data_type text1 from information_schema.columns where table_name = ? and "
-                             "column_name = ?",
-                             std::string(naming.header_table), std::string(c.column))
+            Db().QueryScalar(
+                    "select data_type text1 from information_schema.columns where table_name = ? and "
+                    "column_name = ?",
+                    std::string(naming.header_table), std::string(c.column))
                 .value_or("");
         const bool padded = type == "char" || type == "nchar";
         for (const auto& [what, variant] : variants) {
-            const int parts = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+            const int parts =
+                ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
             const std::string number = Add(*p.source);
             ASSERT_FALSE(number.empty()) << label;
             const std::string trace = label + " " + what;
@@ -358,18 +360,20 @@ TEST_F(SourceWalk, EverySourceColumnStoresTheNumberItFound) {
                 EXPECT_EQ(a.errmsg(), services::BillNotFoundText(source, variant(number))) << trace;
                 EXPECT_EQ(NamedBy(p, number), 0) << trace;
             } else {
-                std::string stored = Db().QueryScalar("select " + std::string(c.column) + " text1 from dbo.[" +
-                                                          std::string(naming.header_table) + "] where " +
-                                                          std::string(naming.bill_id_column) + " = ?",
-                                                      Added(a))
-                                         .value_or("");
+                std::string stored =
+                    Db().QueryScalar("select " + std::string(c.column) + " text1 from dbo.[" +
+                                         std::string(naming.header_table) + "] where " +
+                                         std::string(naming.bill_id_column) + " = ?",
+                                     Added(a))
+                        .value_or("");
                 if (padded) stored.erase(stored.find_last_not_of(' ') + 1);
                 EXPECT_EQ(stored, number) << trace << ": the column keeps the text sent";
                 EXPECT_EQ(Call(*p.source, "del", R"({"id":")" + number + R"("})").errmsg(),
                           NamedTexts().at(label) + Added(a) + "]引用，不能删除")
                     << trace;
             }
-            if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > parts) {
+            if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() >
+                parts) {
                 ++failing;
                 std::cout << "source variant FAILED: " << trace << ": " << a.body << "\n";
             }

@@ -1,8 +1,9 @@
 // Every write route of the served table without its right: a user who holds no rule on any module
 // posts one body that passes the routes' own checks before the right, and each route answers its
 // right's refusal having run nothing but reads, none of them a look-up of a record or bill the
-// body names (a user without the right learns nothing of what is stored). Routes whose right needs stored data are walked on
-// the engine by their family's tests; routes that need only a session say so here.
+// body names (a user without the right learns nothing of what is stored). Routes whose right needs
+// stored data are walked on the engine by their family's tests; routes that need only a session
+// say so here.
 
 #include <gtest/gtest.h>
 
@@ -152,8 +153,8 @@ std::set<std::string> LookUps() {
     testsupport::FakeDb probe;
     probe.On(".");
     using K = services::NamedKind;
-    for (const K kind : {K::kCustomer, K::kSupplier, K::kWarehouse, K::kShop, K::kBrand, K::kCompany, K::kGoods,
-                         K::kColor, K::kSizeGroup, K::kSalesman, K::kPayWay})
+    for (const K kind : {K::kCustomer, K::kSupplier, K::kWarehouse, K::kShop, K::kBrand, K::kCompany,
+                         K::kGoods, K::kColor, K::kSizeGroup, K::kSalesman, K::kPayWay})
         services::FoundNamedCode(probe, {kind, "X1"});
     for (const services::BillKind& kind : services::BillKinds())
         services::FoundBillNumber(probe, kind, "X1");

@@ -258,10 +258,11 @@ TEST_F(BillKindsTsql, ThePayRowsNameTheCustomerFound) {
             for (const char* state : {"1", "0"}) {
                 SCOPED_TRACE(std::string(k.name) + " [" + customer + "] state " + state);
                 const auto saved = Post(
-                    k.add, std::string(R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":")") + customer +
-                               R"(","bill_date":"2030-05-02","state":)" + state +
-                               R"(,"pay_datas":[{"id":"现金","amount":"30"},{"id":"-express-","amount":"5"}],)" +
-                               kLines + "}}");
+                    k.add,
+                    std::string(R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":")") + customer +
+                        R"(","bill_date":"2030-05-02","state":)" + state +
+                        R"(,"pay_datas":[{"id":"现金","amount":"30"},{"id":"-express-","amount":"5"}],)" +
+                        kLines + "}}");
                 ASSERT_EQ(saved.errcode(), 0) << saved.body;
                 const std::string id(saved.data().at("id").as_string());
                 if (std::string_view(state) == "0") {
@@ -273,9 +274,9 @@ TEST_F(BillKindsTsql, ThePayRowsNameTheCustomerFound) {
                           "C1");
                 int written = 0;
                 for (const char* table : {"Payment", "Charges"})
-                    for (const auto row : Db().Query(std::string("select Customer_ID v from ") + table +
-                                                     " where Remarks like ?",
-                                                     "%" + id + "%")) {
+                    for (const auto row : Db().Query(
+                             std::string("select Customer_ID v from ") + table + " where Remarks like ?",
+                             "%" + id + "%")) {
                         ++written;
                         sent_text += row.Text("v") == "C1" ? 0 : 1;
                         EXPECT_EQ(row.Text("v"), "C1") << table;

@@ -81,7 +81,9 @@ TEST_F(GoodsPictureSetTest, NeedsTheSetRuleAnExistingGoodsAndAPictureFolder) {
     LogIn("U1").Deny("goods", "set");
     EXPECT_EQ(Post(GoodsPictureSet, R"({"goods_id":"G1","avatar_url":""})").errmsg(), "没有修改权限");
     LogIn("U2").Grant("goods", "set");
-    db().OnSql("select rtrim(Goods_No) text1 from Goods where Goods_No = ?").WithArgs({"NONE"}).Return(Rows({{"text1", "varchar"}}));
+    db().OnSql("select rtrim(Goods_No) text1 from Goods where Goods_No = ?")
+        .WithArgs({"NONE"})
+        .Return(Rows({{"text1", "varchar"}}));
     EXPECT_EQ(Post(GoodsPictureSet, R"({"goods_id":"NONE","avatar_url":""})").errmsg(), "货品[NONE]不存在");
     dir_.clear();
     common::config::SetConfigForTest(MakeConfig());

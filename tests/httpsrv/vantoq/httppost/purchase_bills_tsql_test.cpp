@@ -224,14 +224,14 @@ TEST_F(PurchaseBillsTsql, ThePaymentOfASaveNamesTheSupplierFound) {
         for (const char* supplier : {"v1", "V1 "}) {
             SCOPED_TRACE(std::string(k->name) + " [" + supplier + "]");
             std::string body = Data(std::string(R"("state":1,")") + k->money_key + R"(":40,)");
-            body.replace(body.find(R"("supplier_id":"V1")"), 18, std::string(R"("supplier_id":")") + supplier + "\"");
+            body.replace(body.find(R"("supplier_id":"V1")"), 18,
+                         std::string(R"("supplier_id":")") + supplier + "\"");
             const auto a = Post(k->add, body);
             ASSERT_EQ(a.errcode(), 0) << a.body;
             const std::string id(a.data().at("id").as_string());
             EXPECT_EQ(Scalar(std::string("select Supply_No from ") + k->table + Where(*k, id)), "V1");
-            for (const auto row : Db().Query(std::string("select Supply_No v from Payments where ") + k->link_column +
-                                             " = ?",
-                                             id)) {
+            for (const auto row : Db().Query(
+                     std::string("select Supply_No v from Payments where ") + k->link_column + " = ?", id)) {
                 ++rows;
                 sent_text += row.Text("v") == "V1" ? 0 : 1;
                 EXPECT_EQ(row.Text("v"), "V1");
