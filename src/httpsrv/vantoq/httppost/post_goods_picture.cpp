@@ -15,7 +15,6 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "httpsrv/vantoq/list_reply.h"
-#include "services/bill_names.h"
 #include "services/goods_picture.h"
 #include "services/list_def.h"
 #include "services/list_filters.h"
@@ -118,14 +117,11 @@ void BindRecord(const zucommon::util::Json& value, GoodsPictureSetRequest& out) 
 }
 
 Reply GoodsPictureSet(Request& r) {
-    auto in = r.Bind<GoodsPictureSetRequest>();
+    const auto in = r.Bind<GoodsPictureSetRequest>();
     r.Require(kPermGoodsPictures, services::rule::kSet);
     auto& db = r.Db();
-    // The pictures are named and stored under the goods' own number, never the text around it.
-    const auto goods = services::FoundNamedCode(db, {services::NamedKind::kGoods, in.GoodsID});
-    if (!goods)
-        throw zucommon::util::Error(services::NamedNotFoundText(services::NamedKind::kGoods, in.GoodsID));
-    in.GoodsID = *goods;
+    if (!db.QueryScalar("select 1 text1 from dbo.Goods where Goods_No = ?", in.GoodsID))
+        throw zucommon::util::Error("货品[" + zucommon::util::ShownValue(in.GoodsID) + "]不存在");
 
     const auto& config = common::config::ReadConfig();
     const std::string& base = config.custom.goods_picture_web_base_url.empty()

@@ -26,8 +26,7 @@ protected:
         HandlerTest::TearDown();
     }
     void GoodsExists() {
-        db().OnSql("select rtrim(Goods_No) text1 from Goods where Goods_No = ?")
-            .Return(Rows({{"text1", "varchar"}}).Add("G1"));
+        db().OnSql("select 1 text1 from dbo.Goods where Goods_No = ?").Return(Rows({{"text1", "int"}}).Add(1));
     }
     std::string dir_ = "/tmp/no-such-picture-dir";
 };
@@ -81,9 +80,7 @@ TEST_F(GoodsPictureSetTest, NeedsTheSetRuleAnExistingGoodsAndAPictureFolder) {
     LogIn("U1").Deny("goods", "set");
     EXPECT_EQ(Post(GoodsPictureSet, R"({"goods_id":"G1","avatar_url":""})").errmsg(), "没有修改权限");
     LogIn("U2").Grant("goods", "set");
-    db().OnSql("select rtrim(Goods_No) text1 from Goods where Goods_No = ?")
-        .WithArgs({"NONE"})
-        .Return(Rows({{"text1", "varchar"}}));
+    db().OnSql("select 1 text1 from dbo.Goods where Goods_No = ?").WithArgs({"NONE"}).Return(Rows({{"text1", "int"}}));
     EXPECT_EQ(Post(GoodsPictureSet, R"({"goods_id":"NONE","avatar_url":""})").errmsg(), "货品[NONE]不存在");
     dir_.clear();
     common::config::SetConfigForTest(MakeConfig());
