@@ -681,6 +681,13 @@ bool BillExists(dbutil::Session& db, const BillKind& kind, std::string_view id) 
                 .empty();
 }
 
+std::optional<std::string> FoundBillNumber(dbutil::Session& db, const BillKind& kind, std::string_view id) {
+    const std::string column(kind.bill_id_column);
+    return db.QueryScalar("select rtrim(" + column + ") text1 from [" + std::string(kind.header_table) +
+                              "] where " + column + " = ?" + KindCondition(kind),
+                          id);
+}
+
 std::string BillDate(dbutil::Session& db, const BillKind& kind, std::string_view id) {
     if (kind.date_column.empty()) throw zucommon::util::Error(std::string(kind.title) + "没有单据日期");
     return db

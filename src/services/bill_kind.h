@@ -145,6 +145,11 @@ std::string KindCondition(const BillKind& kind, std::string_view alias = {});
 /// Whether the header table holds bill `id` of this kind (key and Type). Throws DbError.
 bool BillExists(common::dbutil::Session& db, const BillKind& kind, std::string_view id);
 
+/// The number of bill `id` of this kind as its header has it (blanks trimmed, its letter case),
+/// found as the database compares numbers; nothing when no bill of the kind has it. Throws DbError.
+std::optional<std::string> FoundBillNumber(common::dbutil::Session& db, const BillKind& kind,
+                                           std::string_view id);
+
 /// The bill's day, read from its header as yyyy-mm-dd; empty when the bill does not exist.
 std::string BillDate(common::dbutil::Session& db, const BillKind& kind, std::string_view id);
 

@@ -236,6 +236,12 @@ std::optional<std::string> FoundNamedCode(common::dbutil::Session& db, const Nam
     return db.QueryScalar(std::string(TableOf(record.kind).exists), record.code);
 }
 
+std::string OwnNamedCode(common::dbutil::Session& db, NamedKind kind, std::string_view code) {
+    const std::string trimmed(zucommon::util::TrimBlanks(code));
+    if (trimmed.empty()) return std::string(code);
+    return FoundNamedCode(db, {kind, trimmed}).value_or(std::string(code));
+}
+
 void FindNamedRecords(common::dbutil::Session& db, std::vector<NamedRecord>& records) {
     for (NamedRecord& r : records) {
         if (Blank(r.code)) continue;

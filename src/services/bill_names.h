@@ -72,6 +72,11 @@ bool NamedRecordExists(common::dbutil::Session& db, const NamedRecord& record);
 /// compares codes; nothing when no record has it.
 std::optional<std::string> FoundNamedCode(common::dbutil::Session& db, const NamedRecord& record);
 
+/// The code a row written beside a bill stores for a record the bill names (its pay rows' customer,
+/// its payment's supplier): the record's own code (FoundNamedCode of the code, blanks trimmed), so
+/// that the row names the record as the bill does; the code as given when no record has it.
+std::string OwnNamedCode(common::dbutil::Session& db, NamedKind kind, std::string_view code);
+
 /// The early answer of a write, before its holds: every record that must exist is found and its
 /// code replaced by the record's own code, so that the write stores the code it found, never the
 /// client's text around it. A record that need not exist keeps its code when none has it. Blank

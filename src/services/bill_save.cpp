@@ -527,7 +527,7 @@ std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save)
     // The records the bill names first (RunBillWrite), then its sources, then the claim below and
     // every number: every writer takes them in this order.
     return RunBillWrite(db, save.names, [&](dbutil::Tx& tx) {
-        HoldNamedSources(tx, kind, save.sources);
+        const std::vector<std::string> sources = HoldNamedSources(tx, kind, save.sources);
         if (save.hold_sources) save.hold_sources(tx);
         const bool add = save.id.empty();
         // A set may change what the bill names and what a bill naming it copies: the bill as a
@@ -543,6 +543,7 @@ std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save)
         const std::string id = add ? NewBillNumber(tx, kind) : save.id;
         if (save.write_header) save.write_header(tx, id);
         StoreFoundCodes(tx, kind, id, save.names);
+        StoreFoundSources(tx, kind, id, save.sources, sources);
         WriteBillLines(tx, kind, id, work, n, !add);
         if (save.after_lines) save.after_lines(tx, id);
         if (save.post) {

@@ -74,11 +74,11 @@ std::vector<NamedSource> SourcesFromRequest(const BillKind& kind,
     return out;
 }
 
-void HoldNamedSources(common::dbutil::Session& tx, const BillKind& kind,
-                      const std::vector<NamedSource>& sources) {
+std::vector<std::string> HoldNamedSources(common::dbutil::Session& tx, const BillKind& kind,
+                                          const std::vector<NamedSource>& sources) {
     // One call per source table, the tables in the order of their names, as every writer takes them.
     std::map<std::string_view, std::vector<std::string>> by_table;
-    std::vector<std::pair<const BillKind*, std::string_view>> required;
+    std::vector<const BillKind*> kinds;
     for (const NamedSource& s : sources) {
         const SourceColumn* column = nullptr;
         for (const SourceColumn& c : kSourceColumns)
@@ -88,14 +88,36 @@ void HoldNamedSources(common::dbutil::Session& tx, const BillKind& kind,
                                    std::string(kind.name));
         const BillKind& source = GetBillKind(column->source_kind);
         by_table[source.header_table].push_back(s.id);
-        if (s.must_exist && !Blank(s.id)) required.emplace_back(&source, s.id);
+        kinds.push_back(&source);
     }
     for (auto& [table, ids] : by_table)
         HoldSourceBill(tx, table, std::move(ids));
     // Under the holds: a source deleted first is gone here, and the write is refused rather than
     // left naming it (or naming the next bill that takes its number).
-    for (const auto& [source, id] : required)
-        if (!BillExists(tx, *source, id)) throw zucommon::util::Error(BillNotFoundText(*source, id));
+    std::vector<std::string> found;
+    found.reserve(sources.size());
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const NamedSource& s = sources[i];
+        std::optional<std::string> own;
+        if (s.must_exist && !Blank(s.id)) {
+            own = FoundBillNumber(tx, *kinds[i], s.id);
+            if (!own) throw zucommon::util::Error(BillNotFoundText(*kinds[i], s.id));
+        }
+        found.push_back(own ? std::move(*own) : s.id);
+    }
+    return found;
+}
+
+void StoreFoundSources(common::dbutil::Session& tx, const BillKind& kind, std::string_view id,
+                       const std::vector<NamedSource>& sources, const std::vector<std::string>& found) {
+    for (size_t i = 0; i < sources.size() && i < found.size(); ++i) {
+        if (found[i] == sources[i].id || Blank(sources[i].id)) continue;
+        // Fixed names of the table above; the numbers are bound.
+        const std::string column(sources[i].column);
+        tx.Exec("update [" + std::string(kind.header_table) + "] set " + column + " = ? where " +
+                    std::string(kind.bill_id_column) + " = ? and " + column + " = ?",
+                found[i], std::string(id), sources[i].id);
+    }
 }
 
 void HoldAsSource(common::dbutil::Session& tx, const BillKind& kind, std::string_view id) {

@@ -75,9 +75,18 @@ std::vector<NamedSource> SourcesFromRequest(const BillKind& kind,
 /// named, then finds each one that must exist under its hold: a number that names no bill of the
 /// column's source kind answers that kind's not-found text (BillNotFoundText). An empty number
 /// names no source and is neither held nor tested. std::logic_error for a column that is no
-/// source column of `kind`.
-void HoldNamedSources(common::dbutil::Session& tx, const BillKind& kind,
-                      const std::vector<NamedSource>& sources);
+/// source column of `kind`. Answers each source's number as its bill has it (FoundBillNumber:
+/// blanks trimmed, its letter case), the number as given for an empty one or one held only, in
+/// the order of `sources`.
+std::vector<std::string> HoldNamedSources(common::dbutil::Session& tx, const BillKind& kind,
+                                          const std::vector<NamedSource>& sources);
+
+/// Inside the caller's transaction, once the header of bill `id` is written: where the number a
+/// request gave a source (`sources`) differs from the one HoldNamedSources found (`found`), the
+/// header's source column that holds the request's text gets the number found, so that the bill
+/// names its source as the source has its number (StoreFoundCodes for the named records).
+void StoreFoundSources(common::dbutil::Session& tx, const BillKind& kind, std::string_view id,
+                       const std::vector<NamedSource>& sources, const std::vector<std::string>& found);
 
 /// Holds bill `id` of `kind` as a source, as RequireSourceUnnamed does, without the test: for a
 /// delete that claims its bill before the bill writer's delete runs the test.

@@ -86,7 +86,8 @@ std::string SaveCustomerReturn(dbutil::Db& db, const ReturnSave& save) {
     const std::vector<NamedRecord> names{{NamedKind::kWarehouse, h.warehouse_id},
                                          {NamedKind::kCustomer, customer}};
     return RunBillWrite(db, names, [&](dbutil::Tx& tx) {
-        HoldNamedSources(tx, kind, {{"DealereturnID", h.return_id}});
+        const std::vector<NamedSource> sources{{"DealereturnID", h.return_id}};
+        const std::vector<std::string> found_sources = HoldNamedSources(tx, kind, sources);
         const bool add = save.id.empty();
         if (!add) {
             // The claim on the header decides: an audit beside this save finishes first or waits for it.
@@ -136,6 +137,7 @@ std::string SaveCustomerReturn(dbutil::Db& db, const ReturnSave& save) {
                 args);
         }
         StoreFoundCodes(tx, kind, id, names);
+        StoreFoundSources(tx, kind, id, sources, found_sources);
         WriteBillLines(tx, kind, id, work, n, !add);
 
         WriteOwnRow(tx, id, h);

@@ -208,6 +208,13 @@ std::string NameScope(const MasterDef& def) {
     return Table(def) + "." + std::string(def.erp_name);
 }
 
+// The ERP table of the kind's row as the table of references names it.
+std::string_view ReferenceTable(const MasterDef& def) {
+    std::string_view table = def.erp_table;
+    if (table.starts_with("dbo.")) table.remove_prefix(4);
+    return table;
+}
+
 // The records a row of the kind names: its table's columns in the table of references, with the
 // values the write gives them. They are held shared and found first in the write's transaction,
 // so that a delete of one beside the write waits and finds it named, or ends first and the
@@ -216,10 +223,8 @@ std::vector<NamedRecord> NamedByRow(const MasterDef& def,
                                     const std::function<std::optional<std::string>(const MasterField&)>& value) {
     std::vector<NamedRecord> out;
     if (def.app_table) return out;
-    std::string_view table = def.erp_table;
-    if (table.starts_with("dbo.")) table.remove_prefix(4);
     for (const NamingColumn& c : NamingColumns()) {
-        if (c.table != table || !IsCheckedKind(c.kind)) continue;
+        if (c.table != ReferenceTable(def) || !IsCheckedKind(c.kind)) continue;
         for (const MasterField& f : def.fields) {
             if (f.kind != MasterFieldKind::kColumn || f.erp != c.column) continue;
             if (auto v = value(f))
@@ -229,26 +234,18 @@ std::vector<NamedRecord> NamedByRow(const MasterDef& def,
     return out;
 }
 
-// The codes a row of the kind names as the records found under them have them, in place of the
-// client's text around them (blanks, letter case): the write stores the code it found. A text
-// that names no record stays, for the hold under the transaction to answer.
-JsonObject WithFoundCodes(dbutil::Session& db, const MasterDef& def, const JsonObject& data) {
-    JsonObject out = data;
-    if (def.app_table) return out;
-    std::string_view table = def.erp_table;
-    if (table.starts_with("dbo.")) table.remove_prefix(4);
-    for (const NamingColumn& c : NamingColumns()) {
-        if (c.table != table) continue;
-        for (const MasterField& f : def.fields) {
-            if (f.kind != MasterFieldKind::kColumn || f.erp != c.column) continue;
-            const Json* v = data.if_contains(f.field);
-            if (v == nullptr || !v->is_string()) continue;
-            const std::string code(zucommon::util::TrimBlanks(std::string_view(v->get_string())));
-            if (code.empty()) continue;
-            if (auto found = FoundNamedCode(db, {c.kind, code})) out[f.field] = *found;
-        }
-    }
-    return out;
+// The code of the record field `f` of the kind's row names under `text`, as the record has it, in
+// place of the client's text around it (blanks, letter case): the write stores the code it found.
+// Nothing for a field that names no record, or a text that names none (left for the hold under
+// the transaction to answer). Read once the right is granted: a user without it reads nothing.
+std::optional<std::string> FoundCodeOf(dbutil::Session& db, const MasterDef& def, const MasterField& f,
+                                       std::string_view text) {
+    if (def.app_table || f.kind != MasterFieldKind::kColumn) return std::nullopt;
+    const std::string code(zucommon::util::TrimBlanks(text));
+    if (code.empty()) return std::nullopt;
+    for (const NamingColumn& c : NamingColumns())
+        if (c.table == ReferenceTable(def) && c.column == f.erp) return FoundNamedCode(db, {c.kind, code});
+    return std::nullopt;
 }
 
 // The test that `key = ?` names a record of this kind.
@@ -330,9 +327,8 @@ void RefuseFirstKeyTest(dbutil::Session& db, const std::vector<KeyTest>& tests) 
 }
 
 std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, const JsonArray& fields,
-                                     const JsonObject& sent, std::string_view user_id,
+                                     const JsonObject& data, std::string_view user_id,
                                      const std::function<void()>& require_right) {
-    const JsonObject data = WithFoundCodes(db, def, sent);
     const auto selected = Select(def, fields, data, false);
     if (selected.empty()) return std::nullopt;
     for (std::string_view key : def.add_own_days)
@@ -370,6 +366,9 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     code = Upper(code);
 
     require_right();
+    for (const MasterField& f : def.fields)
+        if (Json* v = values.if_contains(f.field); v != nullptr && v->is_string())
+            if (auto found = FoundCodeOf(db, def, f, v->get_string())) *v = *found;
     if (!def.key_by_database)
         for (const MasterField& f : def.fields)
             if (f.kind == MasterFieldKind::kCode) CheckWidths(db, def, f, Value(code));
@@ -481,9 +480,8 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
 }
 
 std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, std::string_view id,
-                                     const JsonArray& fields, const JsonObject& sent,
+                                     const JsonArray& fields, const JsonObject& data,
                                      std::string_view user_id, const std::function<void()>& require_right) {
-    const JsonObject data = WithFoundCodes(db, def, sent);
     const auto selected = Select(def, fields, data, true);
     if (selected.empty()) return std::nullopt;
 
@@ -525,14 +523,27 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
         if (f->kind == MasterFieldKind::kCode) {
             code = zucommon::util::ClientCode(f->field, &v);
             code_selected = true;
-            erp_sets.push_back(std::string(def.erp_key) + " = ?");
-            erp_args.emplace_back(code);
             continue;
         }
         if (f->erp == def.erp_name) {
             name = stored.text();
             name_selected = true;
         }
+    }
+
+    require_right();
+    // The columns as written, once the right is granted: the codes the row names as found.
+    for (auto& [f, stored] : written) {
+        if (f->kind == MasterFieldKind::kCode) {
+            erp_sets.push_back(std::string(def.erp_key) + " = ?");
+            erp_args.emplace_back(code);
+            continue;
+        }
+        if (stored.kind() == Value::Kind::kText)
+            if (auto found = FoundCodeOf(db, def, *f, stored.text())) {
+                stored = Value(*found);
+                values[f->field] = *found;
+            }
         if (!f->erp.empty()) {
             erp_sets.push_back(std::string(f->erp) + " = ?");
             erp_args.push_back(stored);
@@ -556,8 +567,6 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
         erp_args.emplace_back(user_id);
         erp_sets.push_back(std::string(def.set_time_column) + " = getdate()");
     }
-
-    require_right();
     for (const auto& [f, stored] : written)
         CheckWidths(db, def, *f, stored);
     MorvayValidateRequiredFields(db, def.validate_module, validation.columns, validation.field_of, values);

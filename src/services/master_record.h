@@ -161,8 +161,9 @@ void RefuseFirstKeyTest(common::dbutil::Session& db, const std::vector<KeyTest>&
 
 /// MasterAdd: adds the record from the fields `fields` selects (all writable ones when empty).
 /// nullopt when it selects none: then nothing is read, checked or written. Otherwise, in the
-/// order: the code (or the serial code), the name, `require_right`, code and name uniqueness, the
-/// field defaults, the required-field rules; then one transaction writes the ERP row, the own
+/// order: the code (or the serial code), the name, `require_right`, the codes of the records the
+/// row names as those records have them (read only once the right is granted), code and name
+/// uniqueness, the field defaults, the required-field rules; then one transaction writes the ERP row, the own
 /// row, the attachments, the tags and `after_add`; files move after the commit. Returns the code.
 /// Throws Error with the def's texts, the refusals of `require_right` and of the rules, and the
 /// database's errors (nothing is kept then).
@@ -173,7 +174,8 @@ std::optional<std::string> MasterAdd(common::dbutil::Session& db, const MasterDe
 
 /// MasterSet: changes record `id`: the fields `fields` names, or with an empty `fields` only those
 /// `data` holds (a set never wipes what it was not given). nullopt when none is selected. Empty
-/// required texts are refused before anything is read; then `require_right`, the required-field
+/// required texts are refused before anything is read; then `require_right`, the codes of the
+/// records the row names as those records have them, the required-field
 /// rules, the record's existence (not_found_text), code and name uniqueness, and a new code while
 /// bills name the old one. One transaction, under the key locks of the record's code and of a new
 /// one, writes the ERP row on its code (not_found_text when another request renamed or deleted

@@ -184,18 +184,20 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
         std::erase_if(save.sources, [&](const services::NamedSource& s) { return s.column == form.source->column; });
     save.post = in.state == 1;
     save.user_id = in.user;
-    std::string held_source, replaced_source;
+    std::string held_source, replaced_source, named_source;
+    std::vector<services::NamedSource> named;
+    if (form.source) named.push_back({form.source->column, in.Text(form.source->key)});
     save.hold_sources = [&](dbutil::Session& tx) {
         if (form.source) {
             // The source bills' flags follow the bills that name them: held before this header
             // names one, in one order, so that a delete or set beside it that clears a flag reads
             // this bill once it is committed. Held before the claim of a set, so the source a set
-            // replaces is read here first and again under the claim.
+            // replaces is read here first and again under the claim. The bill names the source by
+            // the number found.
             held_source = add ? std::string() : StoredSource(tx, kind, *form.source, set_id);
-            services::HoldNamedSources(tx, kind,
-                                       {{form.source->column, in.Text(form.source->key)},
-                                        {form.source->column, held_source, false}});
-            RequireFreeSource(tx, kind, *form.source, in.Text(form.source->key), set_id);
+            named_source = services::HoldNamedSources(
+                tx, kind, {named[0], {form.source->column, held_source, false}})[0];
+            RequireFreeSource(tx, kind, *form.source, named_source, set_id);
         }
         if (form.check) form.check(tx, in);
     };
@@ -208,6 +210,7 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
                 services::HoldSourceBill(tx, form.source->table, {replaced_source});
         }
         form.write_header(tx, id, in, add);
+        if (form.source) services::StoreFoundSources(tx, kind, id, named, {named_source});
     };
     std::vector<services::AttachmentItem> attachments;
     const Json* att = form.attachment_kind.empty() ? nullptr : in.keys.if_contains("attachments");
@@ -215,9 +218,8 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
     services::AttachmentFileMoves moves;
     save.after_lines = [&](dbutil::Session& tx, const std::string& id) {
         if (form.source) {
-            const std::string named = in.Text(form.source->key);
-            if (!named.empty()) FlagSource(tx, *form.source, named, 1);
-            if (replaced_source != named) ReleaseSource(tx, kind, *form.source, replaced_source);
+            if (!named_source.empty()) FlagSource(tx, *form.source, named_source, 1);
+            if (replaced_source != named_source) ReleaseSource(tx, kind, *form.source, replaced_source);
         }
         if (form.after_save) form.after_save(tx, id, in);
         if (att)

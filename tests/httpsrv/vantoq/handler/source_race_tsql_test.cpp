@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "common/dbutil/erp.h"
+#include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/handler/all_post_routes.h"
 #include "services/bill_kind.h"
 #include "services/bill_names.h"
@@ -317,6 +319,67 @@ TEST_F(SourceWalk, EverySourceColumnRefusesANumberThatNamesNothing) {
                   << mark(named_del.errcode() != 0 && saved.errcode() == 0) << " | "
                   << mark(free_del.errcode() == 0) << "\n";
     }
+}
+
+// The number stored is the number found: for every source column that a save fills from its
+// request, the source's number sent as " X", "X " and in lower case. A number the lookup does not
+// find (the leading blank) is refused with the source kind's not-found text and saves nothing;
+// every other one saves a bill whose column holds the source's own number, never the text around
+// it, and the source's delete is refused for it.
+TEST_F(SourceWalk, EverySourceColumnStoresTheNumberItFound) {
+    const std::pair<const char*, std::function<std::string(const std::string&)>> variants[] = {
+        {"leading blank", [](const std::string& n) { return " " + n; }},
+        {"trailing blank", [](const std::string& n) { return n + " "; }},
+        {"lower case", [](const std::string& n) { return dbutil::ToLowerAscii(n); }},
+    };
+    int sent = 0, failing = 0;
+    for (const services::SourceColumn& c : services::SourceColumns()) {
+        if (c.request_key.empty()) continue;
+        const std::string label = std::string(c.naming_kind) + "." + std::string(c.column);
+        const SourcePair p{&c, RowOf(c.naming_kind), RowOf(c.source_kind), label};
+        ASSERT_TRUE(p.naming && p.source) << label;
+        const services::BillKind& naming = services::GetBillKind(p.naming->kind);
+        const services::BillKind& source = services::GetBillKind(p.source->kind);
+        const std::string type =
+            Db().QueryScalar(
+                    "select data_type text1 from information_schema.columns where table_name = ? and "
+                    "column_name = ?",
+                    std::string(naming.header_table), std::string(c.column))
+                .value_or("");
+        const bool padded = type == "char" || type == "nchar";
+        for (const auto& [what, variant] : variants) {
+            const int parts =
+                ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+            const std::string number = Add(*p.source);
+            ASSERT_FALSE(number.empty()) << label;
+            const std::string trace = label + " " + what;
+            const Answer a = Call(*p.naming, "add", Naming(p, variant(number)));
+            ++sent;
+            if (a.errcode() != 0) {
+                EXPECT_EQ(std::string_view(what), "leading blank") << trace << ": " << a.body;
+                EXPECT_EQ(a.errmsg(), services::BillNotFoundText(source, variant(number))) << trace;
+                EXPECT_EQ(NamedBy(p, number), 0) << trace;
+            } else {
+                std::string stored =
+                    Db().QueryScalar("select " + std::string(c.column) + " text1 from dbo.[" +
+                                         std::string(naming.header_table) + "] where " +
+                                         std::string(naming.bill_id_column) + " = ?",
+                                     Added(a))
+                        .value_or("");
+                if (padded) stored.erase(stored.find_last_not_of(' ') + 1);
+                EXPECT_EQ(stored, number) << trace << ": the column keeps the text sent";
+                EXPECT_EQ(Call(*p.source, "del", R"({"id":")" + number + R"("})").errmsg(),
+                          NamedTexts().at(label) + Added(a) + "]引用，不能删除")
+                    << trace;
+            }
+            if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() >
+                parts) {
+                ++failing;
+                std::cout << "source variant FAILED: " << trace << ": " << a.body << "\n";
+            }
+        }
+    }
+    std::cout << "source variants: " << sent << " sent, " << failing << " failing\n";
 }
 
 // The order an outbound copies from the distribution it names (Delivery.OrderID) stays while the

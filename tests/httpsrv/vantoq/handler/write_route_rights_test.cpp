@@ -1,15 +1,20 @@
 // Every write route of the served table without its right: a user who holds no rule on any module
 // posts one body that passes the routes' own checks before the right, and each route answers its
-// right's refusal having run nothing but reads. Routes whose right needs stored data are walked on
-// the engine by their family's tests; routes that need only a session say so here.
+// right's refusal having run nothing but reads, none of them a look-up of a record or bill the
+// body names (a user without the right learns nothing of what is stored). Routes whose right needs
+// stored data are walked on the engine by their family's tests; routes that need only a session
+// say so here.
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "httpsrv/vantoq/handler/post_handlers.h"
+#include "services/bill_kind.h"
+#include "services/bill_names.h"
 #include "support/handler_fixture.h"
 
 namespace httpsrv::vantoq::handler {
@@ -34,7 +39,8 @@ bool IsWrite(std::string_view path) {
 constexpr std::string_view kBody =
     R"({"id":"X1","ids":["X1"],"state":1,"finish":true,"cancel":true,"fields":[],"goods_id":"G1",)"
     R"("price":9,"customer_id":"C1","address_id":"1",)"
-    R"("data":{"id":"X1","code":"C9","name":"N","warehouse_id":"W1","customer_id":"C1",)"
+    R"("data":{"id":"X1","code":"C9","name":"N","warehouse_id":"W1","customer_id":"C1","company_id":"CO1",)"
+    R"("brand_id":"B1","colors":[{"id":"RED"}],)"
     R"("supplier_id":"P1","shop_id":"S1","out_shop_id":"S1","in_shop_id":"S2","out_warehouse_id":"W1",)"
     R"("in_warehouse_id":"W2","goods_id":"G1","size_group_id":"Z1","bill_code":"B1","bill_type_id":"1",)"
     R"("group_id":"G1","sort_id":"S1","title":"T","address_id":"1","address":"路","dptype":"1",)"
@@ -141,9 +147,25 @@ bool IsRead(const std::string& sql) {
     return sql.starts_with("select ") && sql.find(" into ") == std::string::npos;
 }
 
+// The statements that look a named record or a source bill up (a write stores the code they
+// find): each kind's, as a database sees them.
+std::set<std::string> LookUps() {
+    testsupport::FakeDb probe;
+    probe.On(".");
+    using K = services::NamedKind;
+    for (const K kind : {K::kCustomer, K::kSupplier, K::kWarehouse, K::kShop, K::kBrand, K::kCompany,
+                         K::kGoods, K::kColor, K::kSizeGroup, K::kSalesman, K::kPayWay})
+        services::FoundNamedCode(probe, {kind, "X1"});
+    for (const services::BillKind& kind : services::BillKinds())
+        services::FoundBillNumber(probe, kind, "X1");
+    const std::vector<std::string> sql = probe.Sql();
+    return {sql.begin(), sql.end()};
+}
+
 class WriteRouteRightsTest : public testsupport::HandlerTest {};
 
 TEST_F(WriteRouteRightsTest, EveryWriteRouteIsRefusedWithoutItsRightAndWritesNothing) {
+    const std::set<std::string> look_ups = LookUps();
     LogIn("U2").DenyAll();
     size_t walked = 0;
     for (const auto& [path, route] : PostHandlers()) {
@@ -163,8 +185,10 @@ TEST_F(WriteRouteRightsTest, EveryWriteRouteIsRefusedWithoutItsRightAndWritesNot
             PostTo("/vantoq" + path, route, body != OwnBodies().end() ? body->second : std::string(kBody));
         EXPECT_EQ(reply.errmsg(), expected) << reply.body;
         EXPECT_TRUE(db().Events().empty());
-        for (const std::string& sql : db().Sql())
+        for (const std::string& sql : db().Sql()) {
             EXPECT_TRUE(IsRead(sql)) << sql;
+            EXPECT_FALSE(look_ups.contains(sql)) << "looked up before the right: " << sql;
+        }
         ++walked;
     }
     // A walk that finds (almost) no write route has lost the table, not passed it.

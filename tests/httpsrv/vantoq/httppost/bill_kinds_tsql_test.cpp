@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <string>
 
 #include "common/dbutil/erp.h"
@@ -243,6 +245,47 @@ TEST_F(BillKindsTsql, PayAmountsThatAreNoMoneyRefuseTheSave) {
         EXPECT_EQ(Scalar("select count(*) from Payment where Posted=1 and abs(Amount)=30"), "1");
         Db().Exec("delete from Payment");
     }
+}
+
+// The pay rows of a bill name its customer as the customer has its code, as the bill does,
+// whatever text the request gave it (letter case, trailing blanks): written by a save with state
+// 1 and by the audit of a saved bill.
+TEST_F(BillKindsTsql, ThePayRowsNameTheCustomerFound) {
+    int rows = 0, sent_text = 0;
+    for (const Kind& k : kKinds) {
+        if (std::string_view(k.name) == "customer_return_notice") continue;  // keeps no payments
+        for (const char* customer : {"c1", "C1 "})
+            for (const char* state : {"1", "0"}) {
+                SCOPED_TRACE(std::string(k.name) + " [" + customer + "] state " + state);
+                const auto saved = Post(
+                    k.add,
+                    std::string(R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":")") + customer +
+                        R"(","bill_date":"2030-05-02","state":)" + state +
+                        R"(,"pay_datas":[{"id":"现金","amount":"30"},{"id":"-express-","amount":"5"}],)" +
+                        kLines + "}}");
+                ASSERT_EQ(saved.errcode(), 0) << saved.body;
+                const std::string id(saved.data().at("id").as_string());
+                if (std::string_view(state) == "0") {
+                    const auto audited = Post(k.state, R"({"id":")" + id + R"(","state":1})");
+                    ASSERT_EQ(audited.errcode(), 0) << audited.body;
+                }
+                EXPECT_EQ(Scalar(std::string("select Customer_ID from ") + k.table + " where " + k.id_column +
+                                 "='" + id + "'"),
+                          "C1");
+                int written = 0;
+                for (const char* table : {"Payment", "Charges"})
+                    for (const auto row : Db().Query(
+                             std::string("select Customer_ID v from ") + table + " where Remarks like ?",
+                             "%" + id + "%")) {
+                        ++written;
+                        sent_text += row.Text("v") == "C1" ? 0 : 1;
+                        EXPECT_EQ(row.Text("v"), "C1") << table;
+                    }
+                EXPECT_EQ(written, 2);
+                rows += written;
+            }
+    }
+    std::cout << "pay rows: " << rows << " rows, " << sent_text << " naming the text sent\n";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <barrier>
 #include <map>
 #include <string>
@@ -212,6 +214,31 @@ TEST_F(PurchaseBillsTsql, AReturnSavedWithStateOneTakesStockOutAndANegativePayme
     EXPECT_EQ(Count("Payments"), "1");
     EXPECT_EQ(Scalar("select count(*) from PuReceipt where [Type]=1 and isnull(Posted,0)=0"), "1");
     EXPECT_EQ(Scalar("select sum(Quantity) from Stock"), "-9");
+}
+
+// The payment a save with state 1 makes names the supplier as the supplier has its code, as the
+// bill does, whatever text the request gave it (letter case, trailing blanks).
+TEST_F(PurchaseBillsTsql, ThePaymentOfASaveNamesTheSupplierFound) {
+    int rows = 0, sent_text = 0;
+    for (const Kind* k : kKinds)
+        for (const char* supplier : {"v1", "V1 "}) {
+            SCOPED_TRACE(std::string(k->name) + " [" + supplier + "]");
+            std::string body = Data(std::string(R"("state":1,")") + k->money_key + R"(":40,)");
+            body.replace(body.find(R"("supplier_id":"V1")"), 18,
+                         std::string(R"("supplier_id":")") + supplier + "\"");
+            const auto a = Post(k->add, body);
+            ASSERT_EQ(a.errcode(), 0) << a.body;
+            const std::string id(a.data().at("id").as_string());
+            EXPECT_EQ(Scalar(std::string("select Supply_No from ") + k->table + Where(*k, id)), "V1");
+            for (const auto row : Db().Query(
+                     std::string("select Supply_No v from Payments where ") + k->link_column + " = ?", id)) {
+                ++rows;
+                sent_text += row.Text("v") == "V1" ? 0 : 1;
+                EXPECT_EQ(row.Text("v"), "V1");
+            }
+        }
+    EXPECT_EQ(rows, 4);
+    std::cout << "supplier payments: " << rows << " rows, " << sent_text << " naming the text sent\n";
 }
 
 // Required values in their order, per kind and operation; refusals before the transaction write

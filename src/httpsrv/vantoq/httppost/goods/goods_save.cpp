@@ -511,15 +511,17 @@ Reply SaveGoodsChange(Request& r) {
                                                     purchase);
 
     Rows rows;
-    std::vector<std::string> columns, sets, own_sets;
-    std::vector<Value> args, own_args;
+    std::vector<std::string> columns;
     std::map<std::string, std::string, std::less<>> link;
+    // A set never wipes what it was not given: without a field list only the posted keys count,
+    // and a list that is not posted is not rewritten.
+    const auto given = [&](const std::string& field) {
+        const bool list = field == "colors" || field == "sizes" || field == "suppliers";
+        return data.if_contains(field) != nullptr || (!in.Fields.empty() && !list);
+    };
     for (const std::string& field : working) {
+        if (!given(field)) continue;
         const Json* value = data.if_contains(field);
-        // A set never wipes what it was not given: without a field list only the posted keys count,
-        // and a list that is not posted is not rewritten.
-        if (value == nullptr && (in.Fields.empty() || field == "colors" || field == "sizes" || field == "suppliers"))
-            continue;
         CollectColumn(field, columns, link);
         const bool list = field == "colors" || field == "sizes" || field == "suppliers";
         const std::string text = list ? std::string() : zucommon::util::ClientText(field, value);
@@ -533,42 +535,46 @@ Reply SaveGoodsChange(Request& r) {
             rows.sizes = Items(field, value);
         } else if (field == "suppliers") {
             rows.suppliers = Items(field, value);
+        } else if (field == "avatar_url" && !text.empty()) {
+            rows.pictures.insert(rows.pictures.begin(), {"", text});
+        }
+    }
+    std::optional<std::string> name;
+    if (working.contains("name") && zucommon::util::IsBlank(JsonText(data, "name"))) {
+        name = std::string();
+        if (common::config::ReadConfig().custom.goods_save_use_helpremember_replace_empty_name &&
+            working.contains("mnemonic_code"))
+            name = TrimText(JsonText(data, "mnemonic_code"));
+        if (zucommon::util::IsBlank(*name)) throw Error(std::string(kGoodsNameEmptyText));
+    }
+
+    r.Require(kPermGoods, services::rule::kSet);
+    // The columns, once the right is granted: the size group, brand and colours as found.
+    UseFoundCodes(db, data, rows.colors);
+    std::vector<std::string> sets, own_sets;
+    std::vector<Value> args, own_args;
+    for (const std::string& field : working) {
+        if (!given(field) || field == "colors" || field == "sizes") continue;
+        const Json* value = data.if_contains(field);
+        if (field == "suppliers") {
             sets.push_back("Supply_No = ?");
             args.emplace_back(rows.suppliers->empty() ? std::string() : rows.suppliers->front().id);
         } else if (field == "avatar_url" || field == "static_file_id" || field == "barcode") {
             own_sets.push_back(field + " = ?");
-            own_args.emplace_back(text);
-            if (field == "avatar_url" && !text.empty()) rows.pictures.insert(rows.pictures.begin(), {"", text});
+            own_args.emplace_back(zucommon::util::ClientText(field, value));
         } else if (const ErpField* f = FindErpField(field)) {
             sets.push_back(std::string(f->column) + " = ?");
             if (f->kind == Kind::kNumber)
                 args.push_back(Money(JsonNum(data, field)));
             else if (f->kind == Kind::kState)
                 args.emplace_back(zucommon::util::ClientInt(field, value) == 1 ? 0 : 1);
+            else if (field == "name" && name)
+                args.emplace_back(*name);
             else if (zucommon::util::IsAbsent(value))
                 args.emplace_back(nullptr);
             else
-                args.emplace_back(text);
+                args.emplace_back(zucommon::util::ClientText(field, value));
         }
-    }
-    if (working.contains("name") && zucommon::util::IsBlank(JsonText(data, "name"))) {
-        std::string name;
-        if (common::config::ReadConfig().custom.goods_save_use_helpremember_replace_empty_name &&
-            working.contains("mnemonic_code"))
-            name = TrimText(JsonText(data, "mnemonic_code"));
-        if (zucommon::util::IsBlank(name)) throw Error(std::string(kGoodsNameEmptyText));
-        for (size_t i = 0; i < sets.size(); ++i)
-            if (sets[i] == "Goods_Name = ?") args[i] = Value(name);
-    }
-
-    r.Require(kPermGoods, services::rule::kSet);
-    UseFoundCodes(db, data, rows.colors);
-    for (const auto& [key, kind] : kFoundFields) {
-        const Json* v = data.if_contains(key);
-        const ErpField* f = FindErpField(key);
-        if (v == nullptr || !v->is_string() || f == nullptr) continue;
-        for (size_t i = 0; i < sets.size(); ++i)
-            if (sets[i] == std::string(f->column) + " = ?") args[i] = Value(std::string(v->get_string()));
     }
     const std::string code = working.contains("code") ? JsonText(data, "code") : id;
     const std::string mnemonic = TrimText(JsonText(data, "mnemonic_code"));
