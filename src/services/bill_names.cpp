@@ -162,6 +162,30 @@ constexpr NamingColumn kOwnedColumns[] = {
     {K::kColor, "goods_color_image", "color_id"},
 };
 
+// Named as texts that their Parts leave unchecked both ways: nothing looks the record up when
+// they are written, and its rename and delete leave them as they are.
+constexpr NamingColumn kLeftColumns[] = {
+    {K::kCustomer, "CustomerAddress", "customer_id", false,
+     "an address is added without its customer being looked up; the address list shows only the addresses of "
+     "customers that exist, and a customer's delete leaves its addresses"},
+    {K::kCustomer, "customer", "shop_id", false,
+     "a customer's shop is stored as sent; a shop's delete counts only the bills that name it"},
+    {K::kCustomer, "BuisnessMan", "CustomerID", false,
+     "a shop assistant's add and set do not check that its shop exists; one whose shop is gone shows no shop name"},
+    {K::kCustomer, "ztuser", "default_customer_id", false,
+     "a user's bill-entry defaults are stored as sent texts; the record's delete counts only bills"},
+    {K::kWarehouse, "ztuser", "default_warehouse_id", false,
+     "a user's bill-entry defaults are stored as sent texts; the record's delete counts only bills"},
+    {K::kSupplier, "ztuser", "default_supplier_id", false,
+     "a user's bill-entry defaults are stored as sent texts; the record's delete counts only bills"},
+    {K::kSupplier, "Goods", "Supply_No", false,
+     "a goods names its suppliers as sent (the goods record reads an unknown supplier's name as null); a "
+     "supplier's delete counts only the bills that name it"},
+    {K::kSupplier, "goods_supplier", "supplier_id", false,
+     "a goods names its suppliers as sent (the goods record reads an unknown supplier's name as null); a "
+     "supplier's delete counts only the bills that name it"},
+};
+
 constexpr UncheckedKind kUncheckedKinds[] = {
     {K::kBrand,
      "a brand's delete leaves the goods their brand text and a rename carries the new text to them; "
@@ -278,6 +302,10 @@ std::span<const NamingColumn> NamingColumns() {
 
 std::span<const NamingColumn> OwnedColumns() {
     return kOwnedColumns;
+}
+
+std::span<const NamingColumn> LeftColumns() {
+    return kLeftColumns;
 }
 
 std::span<const UncheckedKind> UncheckedKinds() {
