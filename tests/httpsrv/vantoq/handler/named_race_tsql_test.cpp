@@ -850,8 +850,9 @@ std::string NoPairReason(const RouteBody& r, const std::string& code) {
                           std::string(c.column) + " names " + p.mark + " as a text: " + std::string(c.unchecked);
         }
     }
+    const bool fills = r.route.ends_with(".add") || r.route.ends_with(".set");
     for (const services::NamingColumn& c : services::NamingColumns())
-        if (!c.unchecked.empty() && r.route.starts_with("/" + dbutil::ToLowerAscii(c.table) + "."))
+        if (fills && !c.unchecked.empty() && r.route.starts_with("/" + dbutil::ToLowerAscii(c.table) + "."))
             reason = std::string(c.table) + "." + std::string(c.column) + " is unchecked: " + std::string(c.unchecked);
     if (!reason.empty()) return reason;
     return named ? "its rows name none of the records its body names"
