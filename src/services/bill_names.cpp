@@ -157,6 +157,8 @@ constexpr NamingColumn kOwnedColumns[] = {
     {K::kGoods, "goods_supplier", "goods_id"},   {K::kWarehouse, "warehouse", "id"},
     {K::kSupplier, "supplier", "id"},            {K::kCustomer, "customer", "id"},
     {K::kCustomer, "shop", "id"},
+    // A shop's memberships and a customer's tags, moved by its rename and removed by its delete.
+    {K::kCustomer, "shop_user", "shop_id"},      {K::kCustomer, "customer_tag", "customer_id"},
     // The goods' pictures by colour, written and removed beside its GoodsColor rows.
     {K::kColor, "goods_color_image", "color_id"},
 };

@@ -590,7 +590,8 @@ const WriteShape& ShapeOf(const std::string& family) {
     };
     static const std::map<std::string, WriteShape, std::less<>> shapes = [&] {
         std::map<std::string, WriteShape, std::less<>> out = {
-            {"customer", {.names = R"(,"shop_id":"{S}")"}},
+            {"customer", {.add_data = R"(,"tag_ids":["TG1"])", .names = R"(,"shop_id":"{S}")"}},
+            {"shop", {.add_data = R"(,"manager_ids":["U1"])"}},
             {"salesman", {.names = R"(,"shop_id":"{S}")"}},
             {"user", {.names = R"(,"default_customer_id":"{C}","default_warehouse_id":"{W}","default_supplier_id":"{V}")"}},
             {"goods",
@@ -704,6 +705,11 @@ const std::vector<RouteBody>& RouteBodies() {
         out.push_back({"/warehouse.add", R"({"fields":[],"data":{"code":"N{X}","name":"仓{X}","company_id":"CO1"}})"});
         out.push_back({"/warehouse.set", R"({"id":"{ID}","fields":["company_id"],"data":{"company_id":"CO1"}})",
                        {{"/warehouse.add", R"({"fields":[],"data":{"code":"N{X}","name":"仓{X}","company_id":""}})"}}});
+        // A goods of a supplier.
+        out.push_back({"/goods.add",
+                       R"({"fields":[],"data":{"code":"S{X}","name":"款","size_group_id":"C3","colors":[{"id":"RED"}],)"
+                       R"("suppliers":[{"id":"{V}"}]}})",
+                       {}, "goods.add suppliers"});
         // The master records and the other writes outside the bill kinds: every write route of the
         // master walk's and the route-table walk's families, with the double send's default bodies
         // (a code and a name, a rename, a disabling, a delete of the record the family's add made),
