@@ -163,7 +163,7 @@ constexpr NamingColumn kOwnedColumns[] = {
     {K::kColor, "goods_color_image", "color_id"},
 };
 
-// Named as texts that their Parts leave unchecked both ways: nothing looks the record up when
+// Named as texts the server leaves unchecked both ways: nothing looks the record up when
 // they are written, and its rename and delete leave them as they are.
 constexpr std::string_view kUserDefaultsLeft =
     "a user's bill-entry defaults are stored as sent texts; the record's delete counts only bills";

@@ -573,22 +573,18 @@ std::string LinesTemplate(const std::string& goods, const std::string& colour) {
 // kinds: the double send's default bodies (testsupport::DefaultWriteBody) with `add_data` beside
 // the code and name, and the records of a kind the add names (`names`, placeholders); or a body of
 // its own by verb. The verbs other than add first make the round's record (`made`: a request of
-// the walk data's records; empty: the family's default add), unless the family keeps one record
-// (a setting).
+// the walk data's records, route and body; empty: the family's default add), unless the family
+// keeps one record (a setting).
 struct WriteShape {
     std::string add_data = {};
     std::string names = {};
     std::map<std::string, std::string, std::less<>> bodies = {};
-    std::vector<std::pair<std::string, std::string>> made = {};
+    std::pair<std::string, std::string> made = {};
     bool keeps_one = false;
 };
 
 const WriteShape& ShapeOf(const std::string& family) {
-    const auto by_name = [](std::string more = {}) {
-        return WriteShape{.bodies = {{"add", R"({"fields":[],"data":{"name":"{X}")" + more + "}}"}},
-                          .made = {{"", R"({"fields":[],"data":{"name":"{X}")" + more + "}}"}}};
-    };
-    static const std::map<std::string, WriteShape, std::less<>> shapes = [&] {
+    static const std::map<std::string, WriteShape, std::less<>> shapes = [] {
         std::map<std::string, WriteShape, std::less<>> out = {
             {"customer", {.add_data = R"(,"tag_ids":["TG1"])", .names = R"(,"shop_id":"{S}")"}},
             {"shop", {.add_data = R"(,"manager_ids":["U1"])"}},
@@ -596,29 +592,29 @@ const WriteShape& ShapeOf(const std::string& family) {
             {"user", {.names = R"(,"default_customer_id":"{C}","default_warehouse_id":"{W}","default_supplier_id":"{V}")"}},
             {"goods",
              {.bodies = {{"del", R"({"id":"{ID}"})"}},
-              .made = {{"/goods.add", R"({"fields":[],"data":{"code":"D{X}","name":"款","size_group_id":"C3",)"
-                                      R"("colors":[{"id":"RED"}]}})"}}}},
+              .made = {"/goods.add", R"({"fields":[],"data":{"code":"D{X}","name":"款","size_group_id":"C3",)"
+                                     R"("colors":[{"id":"RED"}]}})"}}},
             {"customer_address",
              {.bodies = {{"add", R"({"fields":[],"data":{"customer_id":"{C}","address_id":"{X}","address":"路{X}"}})"},
                          {"set", R"({"id":"C1:==:{X}","fields":["address"],"data":{"address":"新{X}"}})"},
                          {"del", R"({"customer_id":"C1","address_id":"{X}"})"}},
-              .made = {{"/customer_address.add",
-                        R"({"fields":[],"data":{"customer_id":"C1","address_id":"{X}","address":"路{X}"}})"}}}},
+              .made = {"/customer_address.add",
+                       R"({"fields":[],"data":{"customer_id":"C1","address_id":"{X}","address":"路{X}"}})"}}},
             {"goods_images",
              {.bodies = {{"add", R"({"fields":["goods_id","title"],"data":{"goods_id":"{G}","title":"{X}"}})"},
                          {"set", R"({"id":"{ID}","fields":["title"],"data":{"title":"{X}A"}})"}},
-              .made = {{"/goods_images.add", R"({"fields":["goods_id","title"],"data":{"goods_id":"A","title":"{X}"}})"}}}},
+              .made = {"/goods_images.add", R"({"fields":["goods_id","title"],"data":{"goods_id":"A","title":"{X}"}})"}}},
             {"goods_base_size_group",
              {.bodies = {{"add", R"({"fields":[],"data":{"name":"{X}","sizes":["S","M","L"]}})"},
                          {"set", R"({"id":"{ID}","fields":[],"data":{"name":"{X}A","sizes":["S","M"]}})"}},
-              .made = {{"/goods_base_size_group.add", R"({"fields":[],"data":{"name":"{X}","sizes":["S","M","L"]}})"}}}},
+              .made = {"/goods_base_size_group.add", R"({"fields":[],"data":{"name":"{X}","sizes":["S","M","L"]}})"}}},
             {"goods_base_color",
              {.bodies = {{"add", R"({"fields":["code","name"],"data":{"code":"{X}","name":"色{X}"}})"}},
-              .made = {{"/goods_base_color.add", R"({"fields":["code","name"],"data":{"code":"{X}","name":"色{X}"}})"}}}},
+              .made = {"/goods_base_color.add", R"({"fields":["code","name"],"data":{"code":"{X}","name":"色{X}"}})"}}},
             {"custom_dpprice_setting",
              {.bodies = {{"add", R"({"fields":[],"data":{"dptype":"1","series":"{X}","multi":2}})"},
                          {"set", R"({"id":"{ID}","fields":[],"data":{"dptype":"1","series":"{X}","multi":3}})"}},
-              .made = {{"/custom_dpprice_setting.add", R"({"fields":[],"data":{"dptype":"1","series":"{X}","multi":2}})"}}}},
+              .made = {"/custom_dpprice_setting.add", R"({"fields":[],"data":{"dptype":"1","series":"{X}","multi":2}})"}}},
             {"option_setting",
              {.bodies = {{"set", R"({"id":"warehouse_moveout_auto_movein","fields":["content"],"data":{"content":"0"}})"}},
               .keeps_one = true}},
@@ -630,11 +626,9 @@ const WriteShape& ShapeOf(const std::string& family) {
               .keeps_one = true}},
         };
         // The dictionaries keyed by their name.
-        for (const char* f : {"brand", "customer_group", "goods_base_year", "perm_role"}) {
-            WriteShape s = by_name();
-            s.made.front().first = std::string("/") + f + ".add";
-            out.emplace(f, std::move(s));
-        }
+        const std::string by_name = R"({"fields":[],"data":{"name":"{X}"}})";
+        for (const char* f : {"brand", "customer_group", "goods_base_year", "perm_role"})
+            out.emplace(f, WriteShape{.bodies = {{"add", by_name}}, .made = {std::string("/") + f + ".add", by_name}});
         return out;
     }();
     static const WriteShape plain;
@@ -652,7 +646,7 @@ const std::set<std::string, std::less<>> kLeftToTheBillBlock = {
 const std::map<std::string, std::string, std::less<>> kRoutesLeft = {
     {"/goods_picture.set",
      "it copies a picture file or fetches a URL into the picture folder, which the walk has none of; its rows "
-     "(GoodsPicture) are the goods' own"},
+     "name the goods as a text (GoodsPicture.Goods_No, services::LeftColumns)"},
 };
 
 const std::vector<RouteBody>& RouteBodies() {
@@ -728,10 +722,11 @@ const std::vector<RouteBody>& RouteBodies() {
                                    ? own->second
                                    : testsupport::DefaultWriteBody(verb, "{X}", "{ID}", shape.add_data + shape.names);
             std::vector<std::pair<std::string, std::string>> made_by;
-            if (verb != "add" && !shape.keeps_one && (!shape.made.empty() || routes.count("/" + family + ".add") > 0))
-                made_by.emplace_back(shape.made.empty() ? "/" + family + ".add" : shape.made.front().first,
-                                     shape.made.empty() ? testsupport::DefaultWriteBody("add", "{X}", "", shape.add_data)
-                                                        : shape.made.front().second);
+            if (!shape.made.first.empty() && verb != "add")
+                made_by.push_back(shape.made);
+            else if (verb != "add" && !shape.keeps_one && routes.count("/" + family + ".add") > 0)
+                made_by.emplace_back("/" + family + ".add",
+                                     testsupport::DefaultWriteBody("add", "{X}", "", shape.add_data));
             out.push_back({path, std::move(body), std::move(made_by)});
         }
         return out;
@@ -832,7 +827,7 @@ std::vector<std::pair<std::string, std::string>> ColumnsHolding(services::NamedK
 }
 
 // Why a route the probe ran on `code` names nothing the walk races: its body names no record of a
-// kind, or its rows name them only in columns whose Part leaves them unchecked.
+// kind, or its rows name them only in columns left unchecked (LeftColumns, an unchecked kind).
 std::string NoPairReason(const RouteBody& r, const std::string& code) {
     std::string reason;
     bool named = false;
@@ -1311,11 +1306,13 @@ TEST_F(NamedRaceTsql, AGoodsThatAnyLineOrStockRowNamesIsNotDeleted) {
     }
 }
 
-// After one bill of every kind the walks reach (each posted where its add posts), a goods and a
-// warehouse are written, every text column of the tables holding rows whose values are all codes
-// of one kind (each value found in that kind's master table, one value at least a code of that
-// kind alone) stands in the table of references, among its unchecked kinds, or is the master's
-// own key. A column the table misses fails with its name.
+// After every write route of the walk (RouteBodies: the bills, the master records, the
+// dictionaries and the settings, each on records of its own) and one bill of every kind the walks
+// reach (each posted where its add posts), every text column of the tables holding rows whose
+// values are all codes of one kind (each value found in that kind's master table, one value at
+// least a code of that kind alone) stands in the table of references, among its unchecked kinds,
+// among the rows a record owns or names as a text left unchecked, or is the master's own key. A
+// column none lists fails with its name.
 TEST_F(NamedRaceTsql, EveryColumnTheWritesFillWithCodesOfAKindIsInTheTableOfReferences) {
     using K = services::NamedKind;
     StartWalk(Db(), [](const std::string& path, const std::string& body) {
