@@ -152,14 +152,44 @@ constexpr NamingColumn kHeaderColumns[] = {
 
 constexpr NamingColumn kOwnedColumns[] = {
     {K::kGoods, "GoodsColor", "Goods_No"},       {K::kGoods, "GoodsLong", "Goods_No"},
-    {K::kGoods, "Plan", "Goods_No"},             {K::kGoods, "GoodsPicture", "Goods_No"},
-    {K::kGoods, "Barcode", "Goods_No"},          {K::kGoods, "goods", "id"},
+    {K::kGoods, "Plan", "Goods_No"},             {K::kGoods, "goods", "id"},
     {K::kGoods, "goods_color_image", "goods_id"}, {K::kGoods, "goods_size", "goods_id"},
     {K::kGoods, "goods_supplier", "goods_id"},   {K::kWarehouse, "warehouse", "id"},
     {K::kSupplier, "supplier", "id"},            {K::kCustomer, "customer", "id"},
     {K::kCustomer, "shop", "id"},
+    // A shop's memberships and a customer's tags, moved by its rename and removed by its delete.
+    {K::kCustomer, "shop_user", "shop_id"},      {K::kCustomer, "customer_tag", "customer_id"},
     // The goods' pictures by colour, written and removed beside its GoodsColor rows.
     {K::kColor, "goods_color_image", "color_id"},
+};
+
+// Named as texts the server leaves unchecked both ways: nothing looks the record up when
+// they are written, and its rename and delete leave them as they are.
+constexpr std::string_view kUserDefaultsLeft =
+    "a user's bill-entry defaults are stored as sent texts; the record's delete counts only bills";
+constexpr std::string_view kGoodsSuppliersLeft =
+    "a goods names its suppliers as sent (the goods record reads an unknown supplier's name as null); a "
+    "supplier's delete counts only the bills that name it";
+constexpr NamingColumn kLeftColumns[] = {
+    {K::kCustomer, "CustomerAddress", "customer_id", false,
+     "an address is added without its customer being looked up; the address list shows only the addresses of "
+     "customers that exist, and a customer's delete leaves its addresses"},
+    {K::kCustomer, "customer", "shop_id", false,
+     "a customer's shop is stored as sent; a shop's delete counts only the bills that name it"},
+    {K::kCustomer, "BuisnessMan", "CustomerID", false,
+     "a shop assistant's add and set do not check that its shop exists; one whose shop is gone shows no shop name"},
+    {K::kCustomer, "ztuser", "default_customer_id", false, kUserDefaultsLeft},
+    {K::kWarehouse, "ztuser", "default_warehouse_id", false, kUserDefaultsLeft},
+    {K::kSupplier, "ztuser", "default_supplier_id", false, kUserDefaultsLeft},
+    {K::kGoods, "GoodsPicture", "Goods_No", false,
+     "a goods picture is added without its goods being looked up, and a goods' delete leaves its barcodes and "
+     "pictures"},
+    {K::kGoods, "Barcode", "Goods_No", false, "a goods' delete leaves its barcodes and pictures"},
+    {K::kSupplier, "Goods", "Supply_No", false, kGoodsSuppliersLeft},
+    {K::kSupplier, "goods_supplier", "supplier_id", false, kGoodsSuppliersLeft},
+    {K::kCustomer, "PosDayBalance", "Customer_ID", false,
+     "a shop's day-end closing is recorded without the shop being looked up, and nothing else reads the "
+     "closed days: a shop's delete leaves them"},
 };
 
 constexpr UncheckedKind kUncheckedKinds[] = {
@@ -284,6 +314,10 @@ std::span<const NamingColumn> NamingColumns() {
 
 std::span<const NamingColumn> OwnedColumns() {
     return kOwnedColumns;
+}
+
+std::span<const NamingColumn> LeftColumns() {
+    return kLeftColumns;
 }
 
 std::span<const UncheckedKind> UncheckedKinds() {

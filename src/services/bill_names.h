@@ -130,6 +130,12 @@ std::span<const NamingColumn> NamingColumns();
 /// deleted with it, so they never count as naming it.
 std::span<const NamingColumn> OwnedColumns();
 
+/// The columns that name a record of a kind as a text left unchecked both ways (a
+/// user's default warehouse, a customer's address, a goods' suppliers …), each with the reason in
+/// `unchecked`: nothing looks the record up when they are written, and its rename and delete
+/// leave them as they are. So they are never counted as in use, held or raced.
+std::span<const NamingColumn> LeftColumns();
+
 /// A kind nothing refuses to delete or rename while rows name it, with the reason.
 struct UncheckedKind {
     NamedKind kind;

@@ -67,15 +67,7 @@ std::string Quoted(const std::string& text) {
 
 // The defaults: an add of a code and a name, a rename of the name, a delete and a disabling by id.
 std::string DefaultBody(std::string_view verb, const FamilyShape& shape, const RoundKeys& k) {
-    if (verb == "add")
-        return R"({"fields":[],"data":{"code":)" + Quoted(k.key) + R"(,"name":)" + Quoted(k.key) +
-               shape.add_data + "}}";
-    if (verb == "set")
-        return R"({"id":)" + Quoted(k.id) + R"(,"fields":["name"],"data":{"name":)" + Quoted(k.key + "A") +
-               "}}";
-    if (verb == "state") return R"({"id":)" + Quoted(k.id) + R"(,"state":0})";
-    if (verb == "del") return R"({"id":)" + Quoted(k.id) + "}";
-    return {};
+    return testsupport::DefaultWriteBody(verb, k.key, k.id, shape.add_data);
 }
 
 // A bill of the data set's goods in two pieces, with `head` (the parties) and `more` (pay lines or

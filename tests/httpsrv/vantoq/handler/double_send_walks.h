@@ -54,6 +54,20 @@ inline constexpr std::string_view kMasterWalkFamilies[] = {
     "customer", "supplier", "warehouse",       "company",       "shop",
     "goods",    "brand",    "goods_base_year", "customer_group"};
 
+/// The default body of a write of a keyed record: an add of a code and a name (`add_data` beside
+/// them: R"(,"x":1)"), a rename of the name, a disabling and a delete by id. Empty for another verb.
+inline std::string DefaultWriteBody(std::string_view verb, const std::string& key, const std::string& id,
+                                    const std::string& add_data = {}) {
+    const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
+    if (verb == "add")
+        return R"({"fields":[],"data":{"code":)" + quoted(key) + R"(,"name":)" + quoted(key) + add_data + "}}";
+    if (verb == "set")
+        return R"({"id":)" + quoted(id) + R"(,"fields":["name"],"data":{"name":)" + quoted(key + "A") + "}}";
+    if (verb == "state") return R"({"id":)" + quoted(id) + R"(,"state":0})";
+    if (verb == "del") return R"({"id":)" + quoted(id) + "}";
+    return {};
+}
+
 /// The family of a route: "/sale_outbound.add" → "sale_outbound".
 inline std::string_view FamilyOf(std::string_view path) {
     const size_t dot = path.rfind('.');

@@ -681,9 +681,90 @@ void AddBillRouteBodies(std::vector<RouteBody>& out) {
     out.push_back({"/shop_daybalance.set", R"({"shop_id":"{S}","balance_date":"2030-05-02"})"});
 }
 
+// How the walk writes one family of the master records and the other writes outside the bill
+// kinds: the double send's default bodies (testsupport::DefaultWriteBody) with `add_data` beside
+// the code and name, and the records of a kind the add names (`names`, placeholders); or a body of
+// its own by verb. The verbs other than add first make the round's record (`made`: a request of
+// the walk data's records, route and body; empty: the family's default add), unless the family
+// keeps one record (a setting).
+struct WriteShape {
+    std::string add_data = {};
+    std::string names = {};
+    std::map<std::string, std::string, std::less<>> bodies = {};
+    std::pair<std::string, std::string> made = {};
+    bool keeps_one = false;
+};
+
+const WriteShape& ShapeOf(const std::string& family) {
+    static const std::map<std::string, WriteShape, std::less<>> shapes = [] {
+        std::map<std::string, WriteShape, std::less<>> out = {
+            {"customer", {.add_data = R"(,"tag_ids":["TG1"])", .names = R"(,"shop_id":"{S}")"}},
+            {"shop", {.add_data = R"(,"manager_ids":["U1"])"}},
+            {"salesman", {.names = R"(,"shop_id":"{S}")"}},
+            {"user", {.names = R"(,"default_customer_id":"{C}","default_warehouse_id":"{W}","default_supplier_id":"{V}")"}},
+            {"goods",
+             {.bodies = {{"del", R"({"id":"{ID}"})"}},
+              .made = {"/goods.add", R"({"fields":[],"data":{"code":"D{X}","name":"款","size_group_id":"C3",)"
+                                     R"("colors":[{"id":"RED"}]}})"}}},
+            {"customer_address",
+             {.bodies = {{"add", R"({"fields":[],"data":{"customer_id":"{C}","address_id":"{X}","address":"路{X}"}})"},
+                         {"set", R"({"id":"C1:==:{X}","fields":["address"],"data":{"address":"新{X}"}})"},
+                         {"del", R"({"customer_id":"C1","address_id":"{X}"})"}},
+              .made = {"/customer_address.add",
+                       R"({"fields":[],"data":{"customer_id":"C1","address_id":"{X}","address":"路{X}"}})"}}},
+            {"goods_images",
+             {.bodies = {{"add", R"({"fields":["goods_id","title"],"data":{"goods_id":"{G}","title":"{X}"}})"},
+                         {"set", R"({"id":"{ID}","fields":["title"],"data":{"title":"{X}A"}})"}},
+              .made = {"/goods_images.add", R"({"fields":["goods_id","title"],"data":{"goods_id":"A","title":"{X}"}})"}}},
+            {"goods_base_size_group",
+             {.bodies = {{"add", R"({"fields":[],"data":{"name":"{X}","sizes":["S","M","L"]}})"},
+                         {"set", R"({"id":"{ID}","fields":[],"data":{"name":"{X}A","sizes":["S","M"]}})"}},
+              .made = {"/goods_base_size_group.add", R"({"fields":[],"data":{"name":"{X}","sizes":["S","M","L"]}})"}}},
+            {"goods_base_color",
+             {.bodies = {{"add", R"({"fields":["code","name"],"data":{"code":"{X}","name":"色{X}"}})"}},
+              .made = {"/goods_base_color.add", R"({"fields":["code","name"],"data":{"code":"{X}","name":"色{X}"}})"}}},
+            {"custom_dpprice_setting",
+             {.bodies = {{"add", R"({"fields":[],"data":{"dptype":"1","series":"{X}","multi":2}})"},
+                         {"set", R"({"id":"{ID}","fields":[],"data":{"dptype":"1","series":"{X}","multi":3}})"}},
+              .made = {"/custom_dpprice_setting.add", R"({"fields":[],"data":{"dptype":"1","series":"{X}","multi":2}})"}}},
+            {"option_setting",
+             {.bodies = {{"set", R"({"id":"warehouse_moveout_auto_movein","fields":["content"],"data":{"content":"0"}})"}},
+              .keeps_one = true}},
+            // The user's home apps set to none.
+            {"home_app", {.bodies = {{"set", "[]"}}, .keeps_one = true}},
+            {"home_app_card", {.bodies = {{"set", "[]"}}, .keeps_one = true}},
+            {"print_setting",
+             {.bodies = {{"set", R"({"id":"sale_outbound","fields":["title"],"data":{"title":"{X}"}})"}},
+              .keeps_one = true}},
+        };
+        // The dictionaries keyed by their name.
+        const std::string by_name = R"({"fields":[],"data":{"name":"{X}"}})";
+        for (const char* f : {"brand", "customer_group", "goods_base_year", "perm_role"})
+            out.emplace(f, WriteShape{.bodies = {{"add", by_name}}, .made = {std::string("/") + f + ".add", by_name}});
+        return out;
+    }();
+    static const WriteShape plain;
+    const auto it = shapes.find(family);
+    return it == shapes.end() ? plain : it->second;
+}
+
+// The families of the bill block (their bills and the writes an order or a bill makes), and the
+// routes the walk sends nothing, with the reason.
+const std::set<std::string, std::less<>> kLeftToTheBillBlock = {
+    "company_sale_outbound", "company_sale_distribute", "company_sale_inbound_return", "companyreceipt",
+    "companyreceivable_fee",  "saleorder",               "saleorder.op",                "receipt_multipay",
+    "payment_multipay",       "unaudit_apply",           "shop_daybalance",             "stock_adjust_goods",
+    "purchase_return_batch"};
+const std::map<std::string, std::string, std::less<>> kRoutesLeft = {
+    {"/goods_picture.set",
+     "it copies a picture file or fetches a URL into the picture folder, which the walk has none of; its rows "
+     "name the goods as a text (GoodsPicture.Goods_No, services::LeftColumns)"},
+};
+
 const std::vector<RouteBody>& RouteBodies() {
     static const std::vector<RouteBody> bodies = [] {
         std::vector<RouteBody> out;
+        const httpsrv::RouteMap& routes = testsupport::AllPostRoutes();
         AddBillRouteBodies(out);
         out.push_back({"/stock_adjust_goods.save",
                        R"({"unit_type":"warehouse","unit_id":"{W}","goods_id":"{G}","stocks":[{"color_id":"C02",)"
@@ -702,6 +783,36 @@ const std::vector<RouteBody>& RouteBodies() {
         out.push_back({"/warehouse.add", R"({"fields":[],"data":{"code":"N{X}","name":"仓{X}","company_id":"CO1"}})"});
         out.push_back({"/warehouse.set", R"({"id":"{ID}","fields":["company_id"],"data":{"company_id":"CO1"}})",
                        {{"/warehouse.add", R"({"fields":[],"data":{"code":"N{X}","name":"仓{X}","company_id":""}})"}}});
+        // A goods of a supplier.
+        out.push_back({"/goods.add",
+                       R"({"fields":[],"data":{"code":"S{X}","name":"款","size_group_id":"C3","colors":[{"id":"RED"}],)"
+                       R"("suppliers":[{"id":"{V}"}]}})",
+                       {}, "goods.add suppliers"});
+        // The master records and the other writes outside the bill kinds: every write route of the
+        // master walk's and the route-table walk's families, with the double send's default bodies
+        // (a code and a name, a rename, a disabling, a delete of the record the family's add made),
+        // or a family's own where it keys or names otherwise. Each names the records of a kind it
+        // writes by placeholder; which of them its rows name, the probe reads.
+        for (const auto& [path, handler] : routes) {
+            const std::string family(testsupport::FamilyOf(path));
+            const std::string verb = path.substr(path.rfind('.') + 1);
+            if (!testsupport::IsDoubleSendVerb(path) || testsupport::DoubleSendWalkOf(path) == "bill walk" ||
+                kLeftToTheBillBlock.contains(family) || kRoutesLeft.contains(path) ||
+                std::any_of(out.begin(), out.end(), [&](const RouteBody& b) { return b.route == path; }))
+                continue;
+            const WriteShape& shape = ShapeOf(family);
+            const auto own = shape.bodies.find(verb);
+            std::string body = own != shape.bodies.end()
+                                   ? own->second
+                                   : testsupport::DefaultWriteBody(verb, "{X}", "{ID}", shape.add_data + shape.names);
+            std::vector<std::pair<std::string, std::string>> made_by;
+            if (!shape.made.first.empty() && verb != "add")
+                made_by.push_back(shape.made);
+            else if (verb != "add" && !shape.keeps_one && routes.count("/" + family + ".add") > 0)
+                made_by.emplace_back("/" + family + ".add",
+                                     testsupport::DefaultWriteBody("add", "{X}", "", shape.add_data));
+            out.push_back({path, std::move(body), std::move(made_by)});
+        }
         return out;
     }();
     return bodies;
@@ -838,9 +949,7 @@ NamingCounts CountNaming(const std::vector<const Placeholder*>& named, const std
 
 // Why a write route of the route table has no body of the walk.
 std::string NoBodyReason(const std::string& path) {
-    if (path == "/goods_picture.set")
-        return "it copies a picture file or fetches a URL into the picture folder, which the walk has none "
-               "of";
+    if (const auto left = kRoutesLeft.find(path); left != kRoutesLeft.end()) return left->second;
     return std::string("no body of this walk (its double send: ") +
            std::string(testsupport::DoubleSendWalkOf(path)) + ")";
 }
@@ -852,6 +961,41 @@ constexpr int kWalkSlices = 9;
 // The slice of the walk that probes and races a body.
 int SliceOf(const RouteBody& r) {
     return static_cast<int>(&r - RouteBodies().data()) % kWalkSlices;
+}
+
+// Why a route the probe ran on `code` names nothing the walk races: its body names no record of a
+// kind, or its rows name them only in columns left unchecked (LeftColumns, an unchecked kind).
+std::string NoPairReason(const RouteBody& r, const std::string& code) {
+    std::string reason;
+    bool named = false;
+    for (const Placeholder& p : kPlaceholders) {
+        if (r.body.find(p.mark) == std::string::npos) continue;
+        named = true;
+        const services::NamedKind rows =
+            p.kind == services::NamedKind::kShop ? services::NamedKind::kCustomer : p.kind;
+        for (const services::NamingColumn& c : services::LeftColumns()) {
+            // The ERP's table or the application's, whichever has the column.
+            const std::string schema =
+                walk_db
+                    ->QueryScalar("select top 1 table_schema from information_schema.columns where table_name = ? "
+                                  "and column_name = ? order by case when table_schema = 'dbo' then 1 else 0 end",
+                                  std::string(c.table), std::string(c.column))
+                    .value_or("dbo");
+            if (c.kind == rows && CountOf("select count(*) from [" + schema + "].[" + std::string(c.table) +
+                                              "] where " + std::string(c.column) + " = ?",
+                                          CodeOf(p, code, "")) > 0)
+                reason += std::string(reason.empty() ? "" : "; ") + std::string(c.table) + "." +
+                          std::string(c.column) + " names " + p.mark + " as a text: " + std::string(c.unchecked);
+        }
+    }
+    const bool fills = r.route.ends_with(".add") || r.route.ends_with(".set");
+    for (const services::NamingColumn& c : services::NamingColumns())
+        if (fills && !c.unchecked.empty() && r.route.starts_with("/" + dbutil::ToLowerAscii(c.table) + "."))
+            reason = std::string(c.table) + "." + std::string(c.column) + " is unchecked: " + std::string(c.unchecked);
+    if (!reason.empty()) return reason;
+    return named ? "its rows name none of the records its body names"
+                 : "its body names no record of another kind (it writes the record itself, a dictionary entry or "
+                   "a setting)";
 }
 
 // Runs every write route of the route table that RouteBodies() has a body for once, on records of
@@ -904,14 +1048,9 @@ std::vector<RoutePair> RunRouteProbe(int slice, std::vector<std::string>* unpair
                 if (!pair.columns.empty()) pairs.push_back(std::move(pair));
             }
             if (pairs.size() != first || unpaired == nullptr) continue;
-            std::string reason = "its rows name none of the records its body names";
-            if (removed)
-                reason = "it removes rows only";
-            else if (named_before)
-                reason = "the records it names are named first by the bill it changes";
-            for (const services::NamingColumn& c : services::NamingColumns())
-                if (!c.unchecked.empty() && r->route.starts_with("/" + dbutil::ToLowerAscii(c.table) + "."))
-                    reason = std::string(c.table) + "." + std::string(c.column) + " is unchecked: " + std::string(c.unchecked);
+            const std::string reason = removed        ? std::string("it removes rows only")
+                                       : named_before ? std::string("the records it names are named first by the bill it changes")
+                                                      : NoPairReason(*r, code);
             unpaired->push_back(label + ": " + reason);
         }
     }
@@ -1355,16 +1494,35 @@ TEST_F(NamedRaceTsql, AGoodsThatAnyLineOrStockRowNamesIsNotDeleted) {
     }
 }
 
-// After one bill of every kind the walks reach (each posted where its add posts), a goods and a
-// warehouse are written, every text column of the tables holding rows whose values are all codes
-// of one kind (each value found in that kind's master table, one value at least a code of that
-// kind alone) stands in the table of references, among its unchecked kinds, or is the master's
-// own key. A column the table misses fails with its name.
+// After every write route of the walk (RouteBodies: the bills, the master records, the
+// dictionaries and the settings, each on records of its own) and one bill of every kind the walks
+// reach (each posted where its add posts), every text column of the tables holding rows whose
+// values are all codes of one kind (each value found in that kind's master table, one value at
+// least a code of that kind alone) stands in the table of references, among its unchecked kinds,
+// among the rows a record owns or names as a text left unchecked, or is the master's own key. A
+// column none lists fails with its name.
 TEST_F(NamedRaceTsql, EveryColumnTheWritesFillWithCodesOfAKindIsInTheTableOfReferences) {
     using K = services::NamedKind;
-    UseWalkData();
-    Db().Exec("insert into Company(Company_ID,Company_Na) values('CO1',N'总公司')");
-    // A goods code that no other text of the bills repeats ("A" is also the retail sales' shift).
+    StartWalk(Db(), [](const std::string& path, const std::string& body) {
+        const Answer a = Call(path, body);
+        return std::pair<int64_t, std::string>(a.errcode(), a.body);
+    });
+    // Every write route of the walk once, on records of its own (the bill kinds' adds below too):
+    // those whose records a draft of the walk data's goods makes first, before that goods goes.
+    int probe = 0;
+    for (const RouteBody& r : RouteBodies()) {
+        const std::string code = "CT" + std::to_string(++probe);
+        const std::string body = MakeRound(Db(), r, code, "");
+        const Answer a = Call(r.route, body);
+        EXPECT_EQ(a.errcode(), 0) << (r.label.empty() ? r.route : r.label) << ": " << a.body;
+    }
+    // A goods code that no other text of the bills repeats ("A" is also the retail sales' shift):
+    // the rows of the walk data's goods go with it.
+    for (const auto row : Db().Query("select c.table_name t from information_schema.columns c join "
+                                     "information_schema.tables t on t.table_schema = c.table_schema and "
+                                     "t.table_name = c.table_name where t.table_type = 'BASE TABLE' and "
+                                     "c.table_schema = 'dbo' and lower(c.column_name) = 'goods_no'"))
+        Db().Exec("delete from dbo.[" + row.Text("t") + "] where Goods_No = 'A'");
     Db().Exec("delete from GoodsColor where Goods_No = 'A'; delete from Goods where Goods_No = 'A'");
     MakeGoods(Db(), "GZ01");
     for (const testsupport::RaceKind& k : testsupport::kRaceKinds) {
@@ -1385,7 +1543,7 @@ TEST_F(NamedRaceTsql, EveryColumnTheWritesFillWithCodesOfAKindIsInTheTableOfRefe
             kinds_of[row.Text("v")].insert(m.kind);
     const auto listed = [](K kind, const std::string& table, const std::string& column) {
         const K k = kind == K::kShop ? K::kCustomer : kind;
-        for (const auto& list : {services::NamingColumns(), services::OwnedColumns()})
+        for (const auto& list : {services::NamingColumns(), services::OwnedColumns(), services::LeftColumns()})
             for (const services::NamingColumn& c : list)
                 if (c.kind == k && dbutil::ToLowerAscii(c.table) == table && dbutil::ToLowerAscii(c.column) == column)
                     return true;
