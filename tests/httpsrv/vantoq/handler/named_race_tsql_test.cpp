@@ -1262,8 +1262,10 @@ TYPED_TEST(NamedWalkTsql, EveryChangeOfARecordBesideEachWriteRouteNamingIt) {
 // The code stored is the code found: every pair of the walk sent again with the raced record's
 // code as " X", "X " and in lower case. The route either refuses it (a code the lookup does not
 // find: a leading blank) or stores, in every column of the table of references it fills, the
-// record's own code, never the text around it.
-TEST_F(NamedRaceTsql, EveryWriteRouteStoresTheCodeItFound) {
+// record's own code, never the text around it. A suite of its own, and so a shard of the engine
+// run of its own: it sends every pair three times.
+class NamedCodeWalkTsql : public NamedRaceTsql {};
+TEST_F(NamedCodeWalkTsql, EveryWriteRouteStoresTheCodeItFound) {
     StartWalk(Db(), [](const std::string& path, const std::string& body) {
         const Answer a = Call(path, body);
         return std::pair<int64_t, std::string>(a.errcode(), a.body);
@@ -1500,8 +1502,9 @@ TEST_F(NamedRaceTsql, AGoodsThatAnyLineOrStockRowNamesIsNotDeleted) {
 // values are all codes of one kind (each value found in that kind's master table, one value at
 // least a code of that kind alone) stands in the table of references, among its unchecked kinds,
 // among the rows a record owns or names as a text left unchecked, or is the master's own key. A
-// column none lists fails with its name.
-TEST_F(NamedRaceTsql, EveryColumnTheWritesFillWithCodesOfAKindIsInTheTableOfReferences) {
+// column none lists fails with its name. A suite of its own: it runs every body of the walk.
+class NamedColumnsTsql : public NamedRaceTsql {};
+TEST_F(NamedColumnsTsql, EveryColumnTheWritesFillWithCodesOfAKindIsInTheTableOfReferences) {
     using K = services::NamedKind;
     StartWalk(Db(), [](const std::string& path, const std::string& body) {
         const Answer a = Call(path, body);
