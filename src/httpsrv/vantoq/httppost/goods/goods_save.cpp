@@ -41,6 +41,11 @@ using zucommon::util::JsonObject;
 
 enum class Kind { kText, kNumber, kState };
 
+// The fields that carry a list of rows (colours, sizes, suppliers) rather than a column's value.
+bool IsListField(std::string_view field) {
+    return field == "colors" || field == "sizes" || field == "suppliers";
+}
+
 // A savable field stored in an ERP Goods column.
 struct ErpField {
     std::string_view field, column;
@@ -396,7 +401,7 @@ Reply SaveNewGoods(Request& r) {
     for (const std::string& field : working) {
         const Json* value = in.Data.if_contains(field);
         // A list that is not posted is not written.
-        if (value == nullptr && (field == "colors" || field == "suppliers" || field == "sizes")) continue;
+        if (value == nullptr && IsListField(field)) continue;
         if (field == "avatar_url") {
             const std::string url = zucommon::util::ClientText(field, value);
             if (!url.empty()) rows.pictures.push_back({"", url});
@@ -516,15 +521,13 @@ Reply SaveGoodsChange(Request& r) {
     // A set never wipes what it was not given: without a field list only the posted keys count,
     // and a list that is not posted is not rewritten.
     const auto given = [&](const std::string& field) {
-        const bool list = field == "colors" || field == "sizes" || field == "suppliers";
-        return data.if_contains(field) != nullptr || (!in.Fields.empty() && !list);
+        return data.if_contains(field) != nullptr || (!in.Fields.empty() && !IsListField(field));
     };
     for (const std::string& field : working) {
         if (!given(field)) continue;
         const Json* value = data.if_contains(field);
         CollectColumn(field, columns, link);
-        const bool list = field == "colors" || field == "sizes" || field == "suppliers";
-        const std::string text = list ? std::string() : zucommon::util::ClientText(field, value);
+        const std::string text = IsListField(field) ? std::string() : zucommon::util::ClientText(field, value);
         if (field == "code" && zucommon::util::IsBlank(text)) throw Error(std::string(kGoodsCodeEmptyText));
         if (field == "size_group_id" && text.empty()) throw Error(std::string(kGoodsSizeGroupEmptyText));
         if (field == "colors") {
