@@ -974,14 +974,19 @@ std::string NoPairReason(const RouteBody& r, const std::string& code) {
         const services::NamedKind rows =
             p.kind == services::NamedKind::kShop ? services::NamedKind::kCustomer : p.kind;
         for (const services::NamingColumn& c : services::LeftColumns()) {
-            // The ERP's table or the application's, whichever has the column.
-            const std::string schema =
-                walk_db
-                    ->QueryScalar("select top 1 table_schema from information_schema.columns where table_name = ? "
-                                  "and column_name = ? order by case when table_schema = 'dbo' then 1 else 0 end",
-                                  std::string(c.table), std::string(c.column))
-                    .value_or("dbo");
-            if (c.kind == rows && CountOf("select count(*) from [" + schema + "].[" + std::string(c.table) +
+            if (c.kind != rows) continue;
+            // The ERP's table or the application's, whichever has the column: read once a column.
+            static std::map<std::pair<std::string_view, std::string_view>, std::string> schemas;
+            auto [at, fresh] = schemas.try_emplace({c.table, c.column});
+            if (fresh)
+                at->second =
+                    walk_db
+                        ->QueryScalar("select top 1 table_schema from information_schema.columns where table_name = ? "
+                                      "and column_name = ? order by case when table_schema = 'dbo' then 1 else 0 end",
+                                      std::string(c.table), std::string(c.column))
+                        .value_or("dbo");
+            const std::string& schema = at->second;
+            if (CountOf("select count(*) from [" + schema + "].[" + std::string(c.table) +
                                               "] where " + std::string(c.column) + " = ?",
                                           CodeOf(p, code, "")) > 0)
                 reason += std::string(reason.empty() ? "" : "; ") + std::string(c.table) + "." +
