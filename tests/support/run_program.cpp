@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -123,19 +124,31 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     return run.Wait(timeout);
 }
 
+// Ports are drawn below the kernel's range for outgoing connections and bind(0): a port from that
+// range can be taken by any connection a test running beside this one makes between the check here
+// and the server's own bind, and the server then cannot listen. The draw is random so that test
+// programs running side by side rarely draw the same port, and each port is checked free (no
+// SO_REUSEADDR: a connection's local port counts as taken too).
 int FreeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(addr);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        if (fd >= 0) ::close(fd);
-        throw std::runtime_error("no free loopback port");
+    int low = 32768;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low;
+    constexpr int kFirst = 10000;
+    if (low <= kFirst + 2000) low = 32768;
+    thread_local std::mt19937 draw{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(kFirst, low - 1);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int port = pick(draw);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) break;
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+        ::close(fd);
+        if (free) return port;
     }
-    ::close(fd);
-    return ntohs(addr.sin_port);
+    throw std::runtime_error("no free loopback port");
 }
 
 int ConnectLoopback(int port) {
