@@ -675,10 +675,7 @@ std::string KindCondition(const BillKind& kind, std::string_view alias) {
 }
 
 bool BillExists(dbutil::Session& db, const BillKind& kind, std::string_view id) {
-    return !db.Query("select 1 n from [" + std::string(kind.header_table) + "] where " +
-                         std::string(kind.bill_id_column) + " = ?" + KindCondition(kind),
-                     id)
-                .empty();
+    return FoundBillNumber(db, kind, id).has_value();
 }
 
 std::optional<std::string> FoundBillNumber(dbutil::Session& db, const BillKind& kind, std::string_view id) {

@@ -289,11 +289,11 @@ TEST_F(BillSaveTest, SetOfAnUnknownBillAndSecondAuditAreRefused) {
     db.On(R"(^update \[Delivery\] set Posted=Posted where DeliveryID = \? and \[Type\] in \(1,2\) )"
           R"(and isnull\(Posted,0\)=0; select @@rowcount n$)")
         .Return(Rows({{"n", "int"}}).Add(0));
-    db.On(R"(^select 1 n from \[Delivery\] where DeliveryID = \? and \[Type\] in \(1,2\)$)")
+    db.On(R"(^select rtrim\(DeliveryID\) text1 from \[Delivery\] where DeliveryID = \? and \[Type\] in \(1,2\)$)")
         .Answer([](const testsupport::FakeStatement& st) {
             common::dbutil::Result r;
-            Rows rows({{"n", "int"}});
-            if (st.args[0] == Value("D8")) rows.Add(1);
+            Rows rows({{"text1", "varchar"}});
+            if (st.args[0] == Value("D8")) rows.Add("D8");
             r.sets.push_back(rows);
             return r;
         });
@@ -307,7 +307,8 @@ TEST_F(BillSaveTest, SetOfAnUnknownBillAndSecondAuditAreRefused) {
     }
 
     FakeDb posted;
-    posted.On(R"(^select 1 n from \[Delivery\])").Return(Rows({{"n", "int"}}).Add(1));
+    posted.On(R"(^select rtrim\(DeliveryID\) text1 from \[Delivery\])")
+        .Return(Rows({{"text1", "varchar"}}).Add("D1"));
     // The place the audit would move stock at is read first (none here: nothing to hold).
     posted.On(R"(^select rtrim\(isnull\(Warehouse_No,''\)\) p from \[Delivery\])")
         .Return(Rows({{"p", "varchar"}}));
