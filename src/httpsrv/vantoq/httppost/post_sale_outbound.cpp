@@ -355,10 +355,11 @@ std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonAr
     const SaveValues v = ReadSaveValues(in, r.Now());
     const std::string& user = r.UserID();
     auto& db = r.Db();
+    if (add) r.RequireAny(kModules, services::rule::kAdd);
+    // Read once the right is granted: a user without it reads nothing of what the bill names.
     const std::string company =
         db.QueryScalar("select Company_ID text1 from Warehouse where warehouse_no = ?", v.warehouse)
             .value_or("");
-    if (add) r.RequireAny(kModules, services::rule::kAdd);
     CheckSaveParties(db, v);
     services::CheckBillClosings(db, Kind(), v.day, {.warehouse = v.warehouse, .customer = v.customer}, false);
     // A distribution bill serves one outbound bill: the test runs inside the saving transaction,

@@ -113,8 +113,6 @@ const std::map<std::string, std::string, std::less<>>& NotWalked() {
         {"/shop_retailsale.set", "engine: ShopRetailSaleTsql.EachWriteNeedsItsRight"},
         {"/shop_retailsale.state", "engine: ShopRetailSaleTsql.EachWriteNeedsItsRight"},
         {"/shop_daybalance.set", "session"},
-        {"/sale_outbound.add", "engine: BillKindsTsql.EachOperationNeedsItsRight"},
-        {"/company_sale_outbound.add", "engine: BillKindsTsql.EachOperationNeedsItsRight"},
         {"/unaudit_apply.add", "engine: UnauditTsql.EachOperationNeedsItsRight"},
         {"/unaudit_apply.set", "engine: UnauditTsql.EachOperationNeedsItsRight"},
         // The attachment right (edit_att of the bill type's module) is the attachment service's.
@@ -162,6 +160,20 @@ std::set<std::string> LookUps() {
     return {sql.begin(), sql.end()};
 }
 
+// The codes kBody names: a statement before the refusal that binds one reads the stored record or
+// bill the body names, whatever words it reads it with.
+const std::set<std::string>& BodyCodes() {
+    static const std::set<std::string> codes = {"X1", "C9", "C1", "CO1", "W1", "W2", "S1", "S2",
+                                                "P1", "G1", "B1", "RED", "Z1", "M1", "M2"};
+    return codes;
+}
+
+bool BindsABodyCode(const testsupport::FakeStatement& st) {
+    for (const common::dbutil::Value& v : st.args)
+        if (v.kind() == common::dbutil::Value::Kind::kText && BodyCodes().contains(v.text())) return true;
+    return false;
+}
+
 class WriteRouteRightsTest : public testsupport::HandlerTest {};
 
 TEST_F(WriteRouteRightsTest, EveryWriteRouteIsRefusedWithoutItsRightAndWritesNothing) {
@@ -185,9 +197,10 @@ TEST_F(WriteRouteRightsTest, EveryWriteRouteIsRefusedWithoutItsRightAndWritesNot
             PostTo("/vantoq" + path, route, body != OwnBodies().end() ? body->second : std::string(kBody));
         EXPECT_EQ(reply.errmsg(), expected) << reply.body;
         EXPECT_TRUE(db().Events().empty());
-        for (const std::string& sql : db().Sql()) {
-            EXPECT_TRUE(IsRead(sql)) << sql;
-            EXPECT_FALSE(look_ups.contains(sql)) << "looked up before the right: " << sql;
+        for (const testsupport::FakeStatement& st : db().Statements()) {
+            EXPECT_TRUE(IsRead(st.sql)) << st.sql;
+            EXPECT_FALSE(look_ups.contains(st.sql)) << "looked up before the right: " << st.sql;
+            EXPECT_FALSE(BindsABodyCode(st)) << "read what the body names before the right: " << st.sql;
         }
         ++walked;
     }
