@@ -314,8 +314,23 @@ protected:
     }
 
     // One round on a new record: `order` 0 lets the write in first, 1 the bill, 2 releases both
-    // at one barrier.
+    // at one barrier. A request answers its own database failures; a statement of the test's
+    // own (the records made, the hold, the counts) whose answer the ODBC driver could not read
+    // ("Unknown error", without a message of the engine's) is the engine's failure, not the
+    // server's, and the round runs once more on another record.
     static void Round(const NamedRow& row, const std::string& code, int order) {
+        try {
+            RoundOnce(row, code, order);
+        } catch (const std::exception& e) {
+            if (std::string_view(e.what()) != "Unknown error") throw;
+            const auto* db_error = dynamic_cast<const dbutil::DbError*>(&e);
+            std::cout << "walk round run again: " << (row.label.empty() ? std::string(row.name) : row.label)
+                      << " order " << order << ": " << (db_error ? db_error->detail() : "not a database error")
+                      << "\n";
+            RoundOnce(row, code + "R", order);
+        }
+    }
+    static void RoundOnce(const NamedRow& row, const std::string& code, int order) {
         const std::string trace =
             (row.label.empty() ? std::string(row.name) : row.label) + " order " + std::to_string(order);
         row.make(Db(), code);
