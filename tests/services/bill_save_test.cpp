@@ -273,7 +273,7 @@ TEST_F(BillSaveTest, AFailureHalfWayRollsTheWholeSaveBack) {
         tx.Exec("insert into Delivery(DeliveryID) values(?)", id);
     };
     bool after = false;
-    save.after_lines = [&](common::dbutil::Session&, const std::string&) { after = true; };
+    save.after_lines = [&](common::dbutil::Session&, const std::string&, const FoundNames&) { after = true; };
     EXPECT_EQ(ErrorText([&] { SaveBill(db, GetBillKind("sale_outbound"), save); }),
               "String or binary data would be truncated.");
     EXPECT_FALSE(after);

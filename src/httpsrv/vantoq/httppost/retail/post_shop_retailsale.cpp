@@ -170,7 +170,7 @@ const StockBillForm& FormOf(const services::BillKind& kind) {
         +[](dbutil::Session& tx, const std::string& id, const StockBillInput& in, bool add) {
             WriteHeader(tx, SelfRunKind(), id, in, add);
         },
-        +[](dbutil::Session& tx, const std::string& id, const StockBillInput& in) {
+        +[](dbutil::Session& tx, const std::string& id, const StockBillInput& in, const services::FoundNames&) {
             CompleteSale(tx, SelfRunKind(), id, in);
         });
     static const StockBillForm other = make(
@@ -179,7 +179,7 @@ const StockBillForm& FormOf(const services::BillKind& kind) {
         +[](dbutil::Session& tx, const std::string& id, const StockBillInput& in, bool add) {
             WriteHeader(tx, OtherKind(), id, in, add);
         },
-        +[](dbutil::Session& tx, const std::string& id, const StockBillInput& in) {
+        +[](dbutil::Session& tx, const std::string& id, const StockBillInput& in, const services::FoundNames&) {
             CompleteSale(tx, OtherKind(), id, in);
         });
     return kind.name == self_run.kind ? self_run : other;
