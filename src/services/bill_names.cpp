@@ -298,7 +298,7 @@ FoundNames HoldNamedRecords(common::dbutil::Session& tx, const std::vector<Named
         const auto same = std::find_if(found.begin(), found.end(), [&](const FoundName& n) {
             return TableOf(n.named.kind).exists == TableOf(r.kind).exists && n.named.code == r.code;
         });
-        std::optional<std::string> own = Blank(r.code)        ? std::nullopt
+        std::optional<std::string> own = Blank(r.code)         ? std::nullopt
                                          : same != found.end() ? same->own
                                                                : FoundNamedCode(tx, r);
         if (!own && !Blank(r.code) && r.must_exist) throw zucommon::util::Error(NamedNotFoundText(r.kind, r.code));

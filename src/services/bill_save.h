@@ -188,7 +188,8 @@ struct BillSave {
     std::function<void(common::dbutil::Session& tx, const BillWorkTables& work, int size_count)> check_lines;
     /// Runs after the lines are written, still inside the transaction (extension rows, logs …),
     /// with what the holds found of `names`: the codes the rows it writes store (pay rows …).
-    std::function<void(common::dbutil::Session& tx, const std::string& id, const FoundNames& found)> after_lines;
+    std::function<void(common::dbutil::Session& tx, const std::string& id, const FoundNames& found)>
+        after_lines;
     bool post = false;    // audit in the same transaction (PostBill)
     std::string user_id;  // PostUser when posting
 };

@@ -40,8 +40,9 @@ void WriteHeader(dbutil::Session& tx, const std::string& id, const StockBillInpu
 void SaveExtra(dbutil::Session& tx, const std::string& id, const StockBillInput& in,
                const services::FoundNames& found) {
     services::WritePurchaseBillExtra(tx, {.own_table = "purchase_inbound", .link_column = "PureceiptID"}, id,
-                                     found.CodeOf(services::NamedKind::kSupplier, in.Text("supplier_id")), in.Text("balance_account_id"),
-                                     in.Text("paid_money"), in.state == 1, in.user);
+                                     found.CodeOf(services::NamedKind::kSupplier, in.Text("supplier_id")),
+                                     in.Text("balance_account_id"), in.Text("paid_money"), in.state == 1,
+                                     in.user);
 }
 
 const StockBillForm& Form() {

@@ -35,8 +35,8 @@ void SaveExtra(dbutil::Session& tx, const std::string& id, const StockBillInput&
                const services::FoundNames& found) {
     services::WritePurchaseBillExtra(
         tx, {.own_table = "shop_purchase_outbound_return", .link_column = "DealereturnID", .negate = true},
-        id, found.CodeOf(services::NamedKind::kSupplier, in.Text("supplier_id")), in.Text("balance_account_id"), in.Text("received_money"),
-        in.state == 1, in.user);
+        id, found.CodeOf(services::NamedKind::kSupplier, in.Text("supplier_id")),
+        in.Text("balance_account_id"), in.Text("received_money"), in.state == 1, in.user);
 }
 
 const StockBillForm& Form() {
