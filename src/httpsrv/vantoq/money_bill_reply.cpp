@@ -471,8 +471,8 @@ Reply MoneyMultipayAdd(Request& r, MultipayParty party) {
     RequireParty(db, pay_kind, party_id);
     CheckClosing(db, pay_kind, day, party_id);
 
-    const auto party = PartyOf(pay_kind, party_id);
-    services::RunBillWrite(db, party, [&](dbutil::Tx& tx, const services::FoundNames& found) {
+    const auto named = PartyOf(pay_kind, party_id);
+    services::RunBillWrite(db, named, [&](dbutil::Tx& tx, const services::FoundNames& found) {
         for (const JsonObject* line : lines) {
             const JsonObject& e = *line;
             const std::string id = DataText(e, "id");
