@@ -298,20 +298,18 @@ using WrittenField = std::pair<const MasterField*, Value>;
 // around it (blanks, letter case), and its width is tested on that code; a text naming no record
 // that need not exist stays as sent.
 void HoldNamedFields(dbutil::Session& tx, const MasterDef& def, std::vector<WrittenField>& written) {
-    std::vector<std::pair<WrittenField*, NamedRecord>> naming;
-    for (WrittenField& w : written)
-        if (w.second.kind() == Value::Kind::kText)
-            if (const auto c = NamingColumnOf(def, *w.first))
-                naming.push_back({&w,
-                                  {c->kind, std::string(zucommon::util::TrimBlanks(w.second.text())),
-                                   c->unchecked.empty()}});
+    const auto code = [](const Value& stored) { return std::string(zucommon::util::TrimBlanks(stored.text())); };
     std::vector<NamedRecord> records;
-    for (const auto& n : naming)
-        records.push_back(n.second);
+    for (const auto& [f, stored] : written)
+        if (const auto c = NamingColumnOf(def, *f); c && stored.kind() == Value::Kind::kText)
+            records.push_back({c->kind, code(stored), c->unchecked.empty()});
     const FoundNames found = HoldNamedRecords(tx, records);
-    for (auto& [w, record] : naming) {
-        if (const auto& own = found.Of(record.kind, record.code).own) w->second = Value(*own);
-        CheckWidths(tx, def, *w->first, w->second);
+    for (auto& [f, stored] : written) {
+        const auto c = NamingColumnOf(def, *f);
+        if (!c) continue;
+        if (stored.kind() == Value::Kind::kText)
+            if (const auto& own = found.Of(c->kind, code(stored)).own) stored = Value(*own);
+        CheckWidths(tx, def, *f, stored);
     }
 }
 
