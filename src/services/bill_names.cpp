@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
@@ -266,10 +267,10 @@ std::optional<std::string> FoundNamedCode(common::dbutil::Session& db, const Nam
     return db.QueryScalar(std::string(TableOf(record.kind).exists), record.code);
 }
 
-std::string OwnNamedCode(common::dbutil::Session& db, NamedKind kind, std::string_view code) {
-    const std::string trimmed(zucommon::util::TrimBlanks(code));
-    if (trimmed.empty()) return std::string(code);
-    return FoundNamedCode(db, {kind, trimmed}).value_or(std::string(code));
+const FoundName& FoundNames::Of(NamedKind kind, std::string_view code) const {
+    for (const FoundName& n : names_)
+        if (n.named.kind == kind && n.named.code == code) return n;
+    throw std::logic_error("the write names no such record: " + std::string(code));
 }
 
 void FindNamedRecords(common::dbutil::Session& db, std::vector<NamedRecord>& records) {
@@ -282,7 +283,7 @@ void FindNamedRecords(common::dbutil::Session& db, std::vector<NamedRecord>& rec
     }
 }
 
-std::vector<std::string> HoldNamedRecords(common::dbutil::Session& tx, const std::vector<NamedRecord>& records) {
+FoundNames HoldNamedRecords(common::dbutil::Session& tx, const std::vector<NamedRecord>& records) {
     // One call per scope, so that the keys of a scope are taken in the lock's one order; the
     // scopes in the order of their names, as every writer takes them.
     std::map<std::string_view, std::vector<std::string>> by_scope;
@@ -290,14 +291,20 @@ std::vector<std::string> HoldNamedRecords(common::dbutil::Session& tx, const std
         if (!Blank(r.code)) by_scope[NamedScope(r.kind)].push_back(NamedHoldKey(r.kind, r.code));
     for (auto& [scope, codes] : by_scope)
         common::dbutil::HoldSharedKeyLock(tx, scope, std::move(codes));
-    std::vector<std::string> found;
+    std::vector<FoundName> found;
     found.reserve(records.size());
     for (const NamedRecord& r : records) {
-        std::optional<std::string> own = Blank(r.code) ? std::nullopt : FoundNamedCode(tx, r);
+        // A record the write names twice (a customer that is also the shop …) is looked up once.
+        const auto same = std::find_if(found.begin(), found.end(), [&](const FoundName& n) {
+            return TableOf(n.named.kind).exists == TableOf(r.kind).exists && n.named.code == r.code;
+        });
+        std::optional<std::string> own = Blank(r.code)         ? std::nullopt
+                                         : same != found.end() ? same->own
+                                                               : FoundNamedCode(tx, r);
         if (!own && !Blank(r.code) && r.must_exist) throw zucommon::util::Error(NamedNotFoundText(r.kind, r.code));
-        found.push_back(own ? std::move(*own) : r.code);
+        found.push_back({r, std::move(own)});
     }
-    return found;
+    return FoundNames(std::move(found));
 }
 
 void HoldNamedForChange(common::dbutil::Session& tx, NamedKind kind, std::string_view code) {

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace common::dbutil {
@@ -72,11 +73,6 @@ bool NamedRecordExists(common::dbutil::Session& db, const NamedRecord& record);
 /// compares codes; nothing when no record has it.
 std::optional<std::string> FoundNamedCode(common::dbutil::Session& db, const NamedRecord& record);
 
-/// The code a row written beside a bill stores for a record the bill names (its pay rows' customer,
-/// its payment's supplier): the record's own code (FoundNamedCode of the code, blanks trimmed), so
-/// that the row names the record as the bill does; the code as given when no record has it.
-std::string OwnNamedCode(common::dbutil::Session& db, NamedKind kind, std::string_view code);
-
 /// The early answer of a write, before its holds: every record that must exist is found and its
 /// code replaced by the record's own code, so that the write stores the code it found, never the
 /// client's text around it. A record that need not exist keeps its code when none has it. Blank
@@ -87,13 +83,41 @@ void FindNamedRecords(common::dbutil::Session& db, std::vector<NamedRecord>& rec
 /// for the goods dimension.
 std::string NamedHoldKey(NamedKind kind, std::string_view code);
 
+/// One record a write names, with the code its hold found it under.
+struct FoundName {
+    NamedRecord named;               // as the write names it (the client's text)
+    std::optional<std::string> own;  // the record's own code; nothing for a blank code or no record
+    /// The code the write stores: the record's own, else the code as named.
+    const std::string& Code() const { return own ? *own : named.code; }
+};
+
+/// What the holds of one write found of the records it names (HoldNamedRecords), in the order the
+/// write names them: every row of the write stores these codes, so that each record is looked up
+/// once in the write and the rows name it as the bill does.
+class FoundNames {
+public:
+    FoundNames() = default;
+    explicit FoundNames(std::vector<FoundName> names) : names_(std::move(names)) {}
+
+    /// What the hold found of the record of `kind` that the write names `code`. std::logic_error
+    /// when the write names no such record.
+    const FoundName& Of(NamedKind kind, std::string_view code) const;
+    /// The code the write stores for that record (Of(…).Code()).
+    const std::string& CodeOf(NamedKind kind, std::string_view code) const { return Of(kind, code).Code(); }
+
+    std::vector<FoundName>::const_iterator begin() const { return names_.begin(); }
+    std::vector<FoundName>::const_iterator end() const { return names_.end(); }
+
+private:
+    std::vector<FoundName> names_;
+};
+
 /// Inside the caller's transaction: a shared key lock on every record (empty codes left out),
-/// all of them before any source hold, bill claim or number of the transaction, then the test
-/// that each record that must exist does, under its lock. Error NamedNotFoundText for the first
-/// that does not; std::logic_error outside a transaction. Answers each record's own code, as
-/// FoundNamedCode finds it (the code as given for a blank one or one that need not exist and is
-/// not there), in the order of `records`.
-std::vector<std::string> HoldNamedRecords(common::dbutil::Session& tx, const std::vector<NamedRecord>& records);
+/// all of them before any source hold, bill claim or number of the transaction, then the look-up
+/// of each record under its lock (FoundNamedCode), once. Error NamedNotFoundText for the first
+/// that must exist and does not; std::logic_error outside a transaction. Answers what it found,
+/// in the order of `records`, for the write to store.
+FoundNames HoldNamedRecords(common::dbutil::Session& tx, const std::vector<NamedRecord>& records);
 
 /// The exclusive hold of a rename, delete or structural change of record `code`, first in the
 /// caller's transaction: the code's key lock, or for the goods dimension the coarse lock that

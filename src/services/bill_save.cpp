@@ -508,17 +508,15 @@ void DeleteBill(Session& db, const BillKind& kind, std::string_view bill_id) {
     if (!kind.accounting_module.empty()) DeleteAccountingData(db, kind.accounting_module, bill_id);
 }
 
-void StoreFoundCodes(Session& tx, const BillKind& kind, std::string_view id, const std::vector<NamedRecord>& names) {
-    for (const NamedRecord& r : names) {
-        if (r.code.find_first_not_of(' ') == std::string::npos) continue;
-        const auto found = FoundNamedCode(tx, r);
-        if (!found || *found == r.code) continue;
+void StoreFoundCodes(Session& tx, const BillKind& kind, std::string_view id, const FoundNames& found) {
+    for (const auto& [r, code] : found) {
+        if (!code || *code == r.code) continue;
         const NamedKind rows = r.kind == NamedKind::kShop ? NamedKind::kCustomer : r.kind;
         for (const NamingColumn& c : NamingColumns())
             if (c.kind == rows && !c.mirror && c.table == kind.header_table)
                 tx.Exec("update " + Bracket(kind.header_table) + " set " + Column(c.column) + " = ? where " +
                             Column(kind.bill_id_column) + " = ? and " + Column(c.column) + " = ?",
-                        *found, std::string(id), r.code);
+                        *code, std::string(id), r.code);
     }
 }
 
@@ -526,7 +524,7 @@ std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save)
     const int n = dbutil::GetSizeCount(db);
     // The records the bill names first (RunBillWrite), then its sources, then the claim below and
     // every number: every writer takes them in this order.
-    return RunBillWrite(db, save.names, [&](dbutil::Tx& tx) {
+    return RunBillWrite(db, save.names, [&](dbutil::Tx& tx, const FoundNames& found) {
         const std::vector<std::string> sources = HoldNamedSources(tx, kind, save.sources);
         if (save.hold_sources) save.hold_sources(tx);
         const bool add = save.id.empty();
@@ -542,10 +540,10 @@ std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save)
         if (save.check_lines) save.check_lines(tx, work, n);
         const std::string id = add ? NewBillNumber(tx, kind) : save.id;
         if (save.write_header) save.write_header(tx, id);
-        StoreFoundCodes(tx, kind, id, save.names);
+        StoreFoundCodes(tx, kind, id, found);
         StoreFoundSources(tx, kind, id, save.sources, sources);
         WriteBillLines(tx, kind, id, work, n, !add);
-        if (save.after_lines) save.after_lines(tx, id);
+        if (save.after_lines) save.after_lines(tx, id, found);
         if (save.post) {
             // A save that audits passes the audit's guards, read from the header just written.
             if (kind.audit_checks_closings) CheckAuditClosings(tx, kind, id);

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "common/dbutil/db.h"
@@ -185,8 +186,10 @@ struct BillSave {
     std::function<void(common::dbutil::Session& tx, const std::string& id)> write_header;
     /// Runs on the filled work tables before the number and the header (checks over the lines).
     std::function<void(common::dbutil::Session& tx, const BillWorkTables& work, int size_count)> check_lines;
-    /// Runs after the lines are written, still inside the transaction (extension rows, logs …).
-    std::function<void(common::dbutil::Session& tx, const std::string& id)> after_lines;
+    /// Runs after the lines are written, still inside the transaction (extension rows, logs …),
+    /// with what the holds found of `names`: the codes the rows it writes store (pay rows …).
+    std::function<void(common::dbutil::Session& tx, const std::string& id, const FoundNames& found)>
+        after_lines;
     bool post = false;    // audit in the same transaction (PostBill)
     std::string user_id;  // PostUser when posting
 };
@@ -205,23 +208,27 @@ std::string SaveBill(common::dbutil::Db& db, const BillKind& kind, const BillSav
 /// bill, a derived bill): common::dbutil::RunTransaction, with its deadlock retry and busy text,
 /// holding `names` first (HoldNamedRecords), then the goods dimension shared (HoldGoodsStructure:
 /// every bill write may write lines, size rows or stock naming goods and colours), then `body`,
-/// which takes its sources, its bill and its numbers in that order. `body` assigns what it keeps,
-/// as it may run twice.
+/// which takes its sources, its bill and its numbers in that order. `body` takes the transaction,
+/// or the transaction and what the hold found of `names` (FoundNames: the codes its rows store,
+/// so that no record is looked up again). `body` assigns what it keeps, as it may run twice.
 template <class F>
 auto RunBillWrite(common::dbutil::Db& db, const std::vector<NamedRecord>& names, F&& body) {
     return common::dbutil::RunTransaction(db, [&](common::dbutil::Tx& tx) {
-        HoldNamedRecords(tx, names);
+        const FoundNames found = HoldNamedRecords(tx, names);
         HoldGoodsStructure(tx);
-        return body(tx);
+        if constexpr (std::is_invocable_v<F&, common::dbutil::Tx&, const FoundNames&>)
+            return body(tx, found);
+        else
+            return body(tx);
     });
 }
 
 /// Inside the caller's transaction, once the header of bill `id` is written: where the code a
-/// request gave a record of `names` differs from the record's own (blanks, letter case the lookup
+/// request gave a record differs from the one its hold found (blanks, letter case the lookup
 /// ignores), the header's columns of the table of references that hold the request's text get the
 /// record's own code, so that the bill stores the code it found. SaveBill does it for every save.
 void StoreFoundCodes(common::dbutil::Session& tx, const BillKind& kind, std::string_view id,
-                     const std::vector<NamedRecord>& names);
+                     const FoundNames& found);
 
 /// The audit inside the caller's transaction: holds the places whose stock it moves (HoldBillPlaces),
 /// marks the bill posted only if it was not (the row count decides, so two audits never both

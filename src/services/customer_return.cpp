@@ -85,7 +85,7 @@ std::string SaveCustomerReturn(dbutil::Db& db, const ReturnSave& save) {
     // never goes into a warehouse that is not there, nor stays beside a rename of it.
     const std::vector<NamedRecord> names{{NamedKind::kWarehouse, h.warehouse_id},
                                          {NamedKind::kCustomer, customer}};
-    return RunBillWrite(db, names, [&](dbutil::Tx& tx) {
+    return RunBillWrite(db, names, [&](dbutil::Tx& tx, const FoundNames& found) {
         const std::vector<NamedSource> sources{{"DealereturnID", h.return_id}};
         const std::vector<std::string> found_sources = HoldNamedSources(tx, kind, sources);
         const bool add = save.id.empty();
@@ -136,7 +136,7 @@ std::string SaveCustomerReturn(dbutil::Db& db, const ReturnSave& save) {
                     posted + " where PuReceiptID=? and [Type]=3",
                 args);
         }
-        StoreFoundCodes(tx, kind, id, names);
+        StoreFoundCodes(tx, kind, id, found);
         StoreFoundSources(tx, kind, id, sources, found_sources);
         WriteBillLines(tx, kind, id, work, n, !add);
 
@@ -144,7 +144,7 @@ std::string SaveCustomerReturn(dbutil::Db& db, const ReturnSave& save) {
         WriteAccountingData(tx, "Pureceipt", id);
         if (post && !h.pay_datas.empty()) {
             const PayRowValues values{.bill_id = id,
-                                      .customer_id = customer,
+                                      .customer_id = found.CodeOf(NamedKind::kCustomer, customer),
                                       .salesman = h.salesman_id,
                                       .bill_remark = h.remark,
                                       .company_id = WarehouseCompany(tx, h.warehouse_id),

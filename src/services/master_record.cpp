@@ -215,36 +215,12 @@ std::string_view ReferenceTable(const MasterDef& def) {
     return table;
 }
 
-// The records a row of the kind names: its table's columns in the table of references, with the
-// values the write gives them. They are held shared and found first in the write's transaction,
-// so that a delete of one beside the write waits and finds it named, or ends first and the
-// write is refused with its not-found text.
-std::vector<NamedRecord> NamedByRow(const MasterDef& def,
-                                    const std::function<std::optional<std::string>(const MasterField&)>& value) {
-    std::vector<NamedRecord> out;
-    if (def.app_table) return out;
-    for (const NamingColumn& c : NamingColumns()) {
-        if (c.table != ReferenceTable(def) || !IsCheckedKind(c.kind)) continue;
-        for (const MasterField& f : def.fields) {
-            if (f.kind != MasterFieldKind::kColumn || f.erp != c.column) continue;
-            if (auto v = value(f))
-                out.push_back({c.kind, std::string(zucommon::util::TrimBlanks(*v)), c.unchecked.empty()});
-        }
-    }
-    return out;
-}
-
-// The code of the record field `f` of the kind's row names under `text`, as the record has it, in
-// place of the client's text around it (blanks, letter case): the write stores the code it found.
-// Nothing for a field that names no record, or a text that names none (left for the hold under
-// the transaction to answer). Read once the right is granted: a user without it reads nothing.
-std::optional<std::string> FoundCodeOf(dbutil::Session& db, const MasterDef& def, const MasterField& f,
-                                       std::string_view text) {
+// The column of the table of references that the field's column of the kind's row is, when it
+// names a record of a kind whose rename and delete it holds.
+std::optional<NamingColumn> NamingColumnOf(const MasterDef& def, const MasterField& f) {
     if (def.app_table || f.kind != MasterFieldKind::kColumn) return std::nullopt;
-    const std::string code(zucommon::util::TrimBlanks(text));
-    if (code.empty()) return std::nullopt;
     for (const NamingColumn& c : NamingColumns())
-        if (c.table == ReferenceTable(def) && c.column == f.erp) return FoundNamedCode(db, {c.kind, code});
+        if (c.table == ReferenceTable(def) && c.column == f.erp && IsCheckedKind(c.kind)) return c;
     return std::nullopt;
 }
 
@@ -312,6 +288,31 @@ void CheckWidths(dbutil::Session& db, const MasterDef& def, const MasterField& f
         dbutil::CheckColumnValue(db, Own(def), f.own, stored, f.field);
 }
 
+// A field the write gives its column, with the value it stores.
+using WrittenField = std::pair<const MasterField*, Value>;
+
+// First in the write's transaction (after a serial code's lock), once the right is granted: the
+// records the row names are held shared and found, once (HoldNamedRecords), so that a delete of
+// one beside the write waits and finds it named, or ends first and the write is refused with its
+// not-found text. Each field naming one then stores the code found, in place of the client's text
+// around it (blanks, letter case), and its width is tested on that code; a text naming no record
+// that need not exist stays as sent.
+void HoldNamedFields(dbutil::Session& tx, const MasterDef& def, std::vector<WrittenField>& written) {
+    const auto code = [](const Value& stored) { return std::string(zucommon::util::TrimBlanks(stored.text())); };
+    std::vector<NamedRecord> records;
+    for (const auto& [f, stored] : written)
+        if (const auto c = NamingColumnOf(def, *f); c && stored.kind() == Value::Kind::kText)
+            records.push_back({c->kind, code(stored), c->unchecked.empty()});
+    const FoundNames found = HoldNamedRecords(tx, records);
+    for (auto& [f, stored] : written) {
+        const auto c = NamingColumnOf(def, *f);
+        if (!c) continue;
+        if (stored.kind() == Value::Kind::kText)
+            if (const auto& own = found.Of(c->kind, code(stored)).own) stored = Value(*own);
+        CheckWidths(tx, def, *f, stored);
+    }
+}
+
 }  // namespace
 
 void RefuseFirstKeyTest(dbutil::Session& db, const std::vector<KeyTest>& tests) {
@@ -366,9 +367,6 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     code = Upper(code);
 
     require_right();
-    for (const MasterField& f : def.fields)
-        if (Json* v = values.if_contains(f.field); v != nullptr && v->is_string())
-            if (auto found = FoundCodeOf(db, def, f, v->get_string())) *v = *found;
     if (!def.key_by_database)
         for (const MasterField& f : def.fields)
             if (f.kind == MasterFieldKind::kCode) CheckWidths(db, def, f, Value(code));
@@ -389,6 +387,20 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     MorvayValidateRequiredFields(db, def.validate_module, validation.columns, validation.field_of, values);
 
     // Every ERP and own column of the table: a field not selected is written as if it were null.
+    // The fields naming a record store the code found, tested under the hold.
+    std::vector<WrittenField> written;
+    for (const MasterField& f : def.fields) {
+        if (f.kind != MasterFieldKind::kColumn || f.add.conv == MasterConv::kNone) continue;
+        written.emplace_back(&f, Convert(f.field, f.add, ValueOf(values, f.field), values));
+        if (!NamingColumnOf(def, f)) CheckWidths(db, def, f, written.back().second);
+    }
+
+    AttachmentFileMoves moves;
+    auto tx = db.Begin();
+    // Codes and names are taken once: the tests run again under the keys' locks, which the
+    // transaction holds to its end.
+    if (serial) code = Upper(SerialOf(*tx, def));
+    HoldNamedFields(*tx, def, written);
     std::string erp_names(def.erp_key), erp_marks = "?", own_names = "id", own_marks = "?";
     std::vector<Value> erp_args{Value(code)}, own_args{Value(code)};
     if (def.key_by_database) {
@@ -400,11 +412,8 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
         erp_names += (erp_names.empty() ? "" : ", ") + std::string(column);
         erp_marks += (erp_marks.empty() ? "" : ", ") + std::string(mark);
     };
-    for (const MasterField& f : def.fields) {
-        if (f.kind != MasterFieldKind::kColumn || f.add.conv == MasterConv::kNone) continue;
-        const Json& v = ValueOf(values, f.field);
-        const Value stored = Convert(f.field, f.add, v, values);
-        CheckWidths(db, def, f, stored);
+    for (const auto& [field, stored] : written) {
+        const MasterField& f = *field;
         if (!f.erp.empty()) {
             add_column(f.erp, "?");
             erp_args.push_back(stored);
@@ -436,19 +445,6 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     own_marks += ", ?, '', getdate(), getdate()";
     own_args.emplace_back(user_id);
 
-    AttachmentFileMoves moves;
-    auto tx = db.Begin();
-    // Codes and names are taken once: the tests run again under the keys' locks, which the
-    // transaction holds to its end.
-    if (serial) {
-        code = Upper(SerialOf(*tx, def));
-        erp_args.front() = Value(code);
-        own_args.front() = Value(code);
-    }
-    HoldNamedRecords(*tx, NamedByRow(def, [&](const MasterField& f) -> std::optional<std::string> {
-        if (f.add.conv == MasterConv::kNone || !values.contains(f.field)) return std::nullopt;
-        return Text(values, f.field);
-    }));
     if (!def.key_by_database) dbutil::HoldKeyLock(*tx, CodeScope(def), {code});
     if (!def.name_exists_text.empty()) dbutil::HoldKeyLock(*tx, NameScope(def), {name});
     taken = {{by_code, {Value(code)}, def.code_exists_text}};
@@ -495,7 +491,7 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
     bool code_selected = false;
     std::string name;
     bool name_selected = false;
-    std::vector<std::pair<const MasterField*, Value>> written;
+    std::vector<WrittenField> written;
     for (const MasterField* f : selected) {
         if (f->set_keeps_missing && !data.contains(f->field)) continue;
         const Json& v = ValueOf(data, f->field);
@@ -532,43 +528,9 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
     }
 
     require_right();
-    // The columns as written, once the right is granted: the codes the row names as found.
-    for (auto& [f, stored] : written) {
-        if (f->kind == MasterFieldKind::kCode) {
-            erp_sets.push_back(std::string(def.erp_key) + " = ?");
-            erp_args.emplace_back(code);
-            continue;
-        }
-        if (stored.kind() == Value::Kind::kText)
-            if (auto found = FoundCodeOf(db, def, *f, stored.text())) {
-                stored = Value(*found);
-                values[f->field] = *found;
-            }
-        if (!f->erp.empty()) {
-            erp_sets.push_back(std::string(f->erp) + " = ?");
-            erp_args.push_back(stored);
-            if (!f->erp_copy.empty() && !dbutil::IsVersion635()) {
-                erp_sets.push_back(std::string(f->erp_copy) + " = ?");
-                erp_args.push_back(stored);
-            }
-        }
-        if (!f->own.empty() && f->own_on_set) {
-            own_sets.push_back(std::string(f->own) + " = ?");
-            own_args.push_back(stored);
-        }
-    }
-    if (def.app_table) {
-        erp_sets.push_back("uuserid = ?");
-        erp_args.emplace_back(user_id);
-        erp_sets.push_back("updated_at = getdate()");
-    }
-    if (!OlderErp() && !def.set_user_column.empty()) {
-        erp_sets.push_back(std::string(def.set_user_column) + " = ?");
-        erp_args.emplace_back(user_id);
-        erp_sets.push_back(std::string(def.set_time_column) + " = getdate()");
-    }
+    // The fields naming a record store the code found, tested under the hold.
     for (const auto& [f, stored] : written)
-        CheckWidths(db, def, *f, stored);
+        if (!NamingColumnOf(def, *f)) CheckWidths(db, def, *f, stored);
     MorvayValidateRequiredFields(db, def.validate_module, validation.columns, validation.field_of, values);
     const std::string table = Table(def), key(def.erp_key);
     // The record gone first, then its new code, then its new name: as the second of two sets in a
@@ -592,15 +554,41 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
 
     AttachmentFileMoves moves;
     auto tx = db.Begin();
+    HoldNamedFields(*tx, def, written);
+    // The columns as written, the codes the row names as found.
+    for (const auto& [f, stored] : written) {
+        if (f->kind == MasterFieldKind::kCode) {
+            erp_sets.push_back(std::string(def.erp_key) + " = ?");
+            erp_args.emplace_back(code);
+            continue;
+        }
+        if (!f->erp.empty()) {
+            erp_sets.push_back(std::string(f->erp) + " = ?");
+            erp_args.push_back(stored);
+            if (!f->erp_copy.empty() && !dbutil::IsVersion635()) {
+                erp_sets.push_back(std::string(f->erp_copy) + " = ?");
+                erp_args.push_back(stored);
+            }
+        }
+        if (!f->own.empty() && f->own_on_set) {
+            own_sets.push_back(std::string(f->own) + " = ?");
+            own_args.push_back(stored);
+        }
+    }
+    if (def.app_table) {
+        erp_sets.push_back("uuserid = ?");
+        erp_args.emplace_back(user_id);
+        erp_sets.push_back("updated_at = getdate()");
+    }
+    if (!OlderErp() && !def.set_user_column.empty()) {
+        erp_sets.push_back(std::string(def.set_user_column) + " = ?");
+        erp_args.emplace_back(user_id);
+        erp_sets.push_back(std::string(def.set_time_column) + " = getdate()");
+    }
     // The tests again under the keys' locks, held to the end of the write: the record's own code
     // and a new one (in one order), so that of two sets of one record (or a set and a delete) the
     // second waits for the first, and two sets (or a set and an add) to one new code or name
     // cannot both pass. Code before name, as an add takes them.
-    HoldNamedRecords(*tx, NamedByRow(def, [&](const MasterField& f) -> std::optional<std::string> {
-        for (const auto& [field, stored] : written)
-            if (field == &f) return stored.text();
-        return std::nullopt;
-    }));
     std::vector<std::string> codes{std::string(id)};
     if (code_selected) codes.push_back(code);
     dbutil::HoldKeyLock(*tx, CodeScope(def), std::move(codes));

@@ -5,7 +5,6 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/text_util.h"
-#include "services/bill_names.h"
 #include "services/bill_save.h"
 #include "services/price_payway.h"
 #include "services/supplier_payment.h"
@@ -121,17 +120,13 @@ std::vector<WrittenPayRow> WritePayRows(Session& tx, const PayRowsTarget& target
                                         const std::vector<PayLine>& lines) {
     const std::string bill = BillColumn(target);
     const std::string remark = PayRowRemark(target, v.bill_id, v.bill_remark);
-    // The rows name the bill's customer as the customer has its code, whatever text the bill was
-    // sent with.
-    const std::string customer =
-        lines.empty() ? v.customer_id : OwnNamedCode(tx, NamedKind::kCustomer, v.customer_id);
     std::vector<WrittenPayRow> written;
     for (const PayLine& line : lines) {
         std::vector<Value> args;
         if (line.IsFee()) {
             const bool change = line.id == kPayLineChange;
             const std::string number = dbutil::GetNewBillID(tx, "F", "Charges", "Charge_No");
-            args = {Value(number), Value(customer)};
+            args = {Value(number), Value(v.customer_id)};
             const std::string day = DayValue(v, args);
             args.emplace_back(Decimal{change ? NegatedMoney(line.amount.text) : line.amount.text});
             args.emplace_back(change ? kFeeItemChange : kFeeItemExpress);
@@ -149,7 +144,7 @@ std::vector<WrittenPayRow> WritePayRows(Session& tx, const PayRowsTarget& target
         const std::string number = dbutil::GetNewBillID(tx, "M", "Payment", "Payment_No");
         args = {Value(number)};
         if (!v.posted) args.emplace_back(v.bill_id);
-        args.emplace_back(customer);
+        args.emplace_back(v.customer_id);
         args.emplace_back(v.bill_id);
         const std::string day = DayValue(v, args);
         args.emplace_back(

@@ -78,6 +78,8 @@ std::string PayRowRemark(const PayRowsTarget& target, std::string_view bill_id, 
 /// The values every pay row of one bill carries.
 struct PayRowValues {
     std::string bill_id;
+    // The customer as the bill names it: the code the save's hold found (FoundNames), or the one
+    // the stored bill holds, never the client's text around it.
     std::string customer_id;
     std::string salesman;
     std::string bill_remark;  // the bill's remark; the row remark is PayRowRemark of it

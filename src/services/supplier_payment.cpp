@@ -4,7 +4,6 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
-#include "services/bill_names.h"
 
 namespace services {
 
@@ -36,8 +35,7 @@ void WriteSupplierPayment(dbutil::Session& tx, const SupplierPayment& p) {
     tx.Exec("insert into Payments(Payment_No,Supply_No," + dbutil::QuoteIdent(p.link_column) +
                 ",Pay_Date,Amount,Payment,Operator,Posted,PostedDate,PostUser,Input_Date) "
                 "values(?,?,?,convert(char(10),getdate(),120),?,?,?,1,getdate(),?,getdate())",
-            number, OwnNamedCode(tx, NamedKind::kSupplier, p.supplier_id), p.bill_id,
-            dbutil::Decimal{p.amount}, p.payway, p.user_id, p.user_id);
+            number, p.supplier_id, p.bill_id, dbutil::Decimal{p.amount}, p.payway, p.user_id, p.user_id);
 }
 
 void WritePurchaseBillExtra(dbutil::Session& tx, const PurchaseBillExtra& kind, std::string_view bill_id,

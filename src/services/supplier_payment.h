@@ -28,7 +28,7 @@ void WritePurchaseOwnRow(common::dbutil::Session& tx, std::string_view own_table
 struct SupplierPayment {
     std::string_view link_column;  // the Payments column naming the bill: "PureceiptID", "PureturnID" …
     std::string_view bill_id;
-    std::string_view supplier_id;
+    std::string_view supplier_id;  // as the bill names it: the code the save's hold found (FoundNames)
     std::string amount;  // decimal text, as Payments.Amount takes it (negated for a return)
     std::string_view payway;
     std::string_view user_id;
@@ -46,7 +46,8 @@ struct PurchaseBillExtra {
 };
 
 /// The save-extra step of a purchase bill: its own row, then, when the save audits it and `money`
-/// (the money reader's decimal text; empty: none) is not 0, its supplier payment. Throws DbError.
+/// (the money reader's decimal text; empty: none) is not 0, its supplier payment naming
+/// `supplier_id`, the code the save's hold found. Throws DbError.
 void WritePurchaseBillExtra(common::dbutil::Session& tx, const PurchaseBillExtra& kind,
                             std::string_view bill_id, std::string_view supplier_id,
                             std::string_view balance_account, std::string_view money, bool audit,

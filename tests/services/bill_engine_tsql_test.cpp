@@ -304,7 +304,7 @@ TEST_F(BillEngineTest, NewOrRestockMarksAndGoodsLength) {
 TEST_F(BillEngineTest, FailureHalfWayLeavesNothingAndThePoolHealthy) {
     BillSave save = Outbound(kThreeLines);
     save.post = true;
-    save.after_lines = [](dbutil::Session& tx, const std::string&) {
+    save.after_lines = [](dbutil::Session& tx, const std::string&, const FoundNames&) {
         tx.Exec("insert into NoSuchTable values(1)");
     };
     EXPECT_THROW(SaveBill(db(), GetBillKind("sale_outbound"), save), dbutil::DbError);

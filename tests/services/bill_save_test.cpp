@@ -1,5 +1,7 @@
 #include "services/bill_save.h"
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "services/bill_kind.h"
+#include "services/pay_lines.h"
 #include "support/error_text.h"
 #include "support/fake_db.h"
 #include "zucommon/util/json.h"
@@ -58,6 +61,15 @@ protected:
         db.On("^update ##[0-9a-f]{32} set delivery_date=");
         db.On("^insert into ##[0-9a-f]{32}\\(_gindex,goods_id,price,delivery_date");
         db.On("^update a set a.order_index=b.id");
+    }
+
+    // What a save of a new delivery (number D000000007) runs before its header.
+    void NewDeliveryNumbered() {
+        db.On(R"(^select max\(SizeCount\))").Return(Rows({{"count", "int"}}).Add(2));
+        db.On("sp_getapplock").Return(Rows({{"r", "int"}}).Add(0));
+        WorkTables();
+        db.On("^select upper\\(ltrim").Return(Rows({{"zone", "varchar"}}));
+        db.On("^exec pn_GetMaxBillIdByCustomerID").Output("MaxBillID", "D000000007");
     }
 
     common::config::Config config_;
@@ -257,11 +269,7 @@ TEST_F(BillSaveTest, GoodsAndDetailRowsOfAKind) {
 }
 
 TEST_F(BillSaveTest, AFailureHalfWayRollsTheWholeSaveBack) {
-    db.On(R"(^select max\(SizeCount\))").Return(Rows({{"count", "int"}}).Add(2));
-    db.On("sp_getapplock").Return(Rows({{"r", "int"}}).Add(0));
-    WorkTables();
-    db.On("^select upper\\(ltrim").Return(Rows({{"zone", "varchar"}}));
-    db.On("^exec pn_GetMaxBillIdByCustomerID").Output("MaxBillID", "D000000007");
+    NewDeliveryNumbered();
     db.On("^insert into Delivery");
     db.On("^insert into \\[DeliveryGoods\\]");
     db.On("^insert into \\[DeliveryDetail\\]").Fail("String or binary data would be truncated.");
@@ -273,12 +281,45 @@ TEST_F(BillSaveTest, AFailureHalfWayRollsTheWholeSaveBack) {
         tx.Exec("insert into Delivery(DeliveryID) values(?)", id);
     };
     bool after = false;
-    save.after_lines = [&](common::dbutil::Session&, const std::string&) { after = true; };
+    save.after_lines = [&](common::dbutil::Session&, const std::string&, const FoundNames&) { after = true; };
     EXPECT_EQ(ErrorText([&] { SaveBill(db, GetBillKind("sale_outbound"), save); }),
               "String or binary data would be truncated.");
     EXPECT_FALSE(after);
     EXPECT_THAT(db.Events(), ElementsAre("begin", "rollback"));
     EXPECT_EQ(db.Statements().back().tx_depth, 1);
+}
+
+// A save looks each record it names up once, under its hold, and every row it writes stores the
+// code that look-up found: the header the client's "c1 " was written into, and the pay rows.
+TEST_F(BillSaveTest, ANamedRecordIsLookedUpOnceAndEveryRowStoresItsCode) {
+    NewDeliveryNumbered();
+    db.OnSql("select rtrim(Customer_ID) text1 from Customer where Customer_ID = ?")
+        .Return(Rows({{"text1", "varchar"}}).Add("C1"));
+    db.On("^insert into Delivery");
+    db.On("^update \\[Delivery\\] set \\[?Customer_ID\\]? = \\?");
+    db.On("^insert into \\[DeliveryGoods\\]");
+    db.On("^insert into \\[DeliveryDetail\\]");
+    db.On("^insert into Payment\\(");
+
+    BillSave save;
+    save.lines = GoodsLinesFromJson(
+        Parse(R"([{"goods_id":"G1","price":1,"detail":[{"color_id":"RED","size_id":"M","quantity":1}]}])"));
+    save.names = {{NamedKind::kCustomer, "c1 "}};
+    save.write_header = [](common::dbutil::Session& tx, const std::string& id) {
+        tx.Exec("insert into Delivery(DeliveryID,Customer_ID) values(?,?)", id, "c1 ");
+    };
+    save.after_lines = [](common::dbutil::Session& tx, const std::string& id, const FoundNames& found) {
+        WritePayRows(tx, kDeliveryPayRows,
+                     {.bill_id = id, .customer_id = found.CodeOf(NamedKind::kCustomer, "c1 ")},
+                     {{"现金", Decimal{"30"}}});
+    };
+    SaveBill(db, GetBillKind("sale_outbound"), save);
+    EXPECT_EQ(db.All("from Customer where Customer_ID = ?").size(), 1u);
+    EXPECT_THAT(db.Only("update [Delivery] set").args, ElementsAre("C1", "D000000007", "c1 "));
+    const auto pay = db.Only("insert into Payment(").args;
+    EXPECT_EQ(std::count(pay.begin(), pay.end(), Value("C1")), 1);
+    EXPECT_EQ(std::count(pay.begin(), pay.end(), Value("c1 ")), 0);
+    EXPECT_THAT(db.Events(), ElementsAre("begin", "commit"));
 }
 
 TEST_F(BillSaveTest, SetOfAnUnknownBillAndSecondAuditAreRefused) {

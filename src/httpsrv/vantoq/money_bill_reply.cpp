@@ -309,13 +309,15 @@ Reply MoneyBillAdd(Request& r, const MoneyBill& bill) {
 
     services::MoneyRow row{.columns = in.columns, .posted = in.post, .user_id = r.UserID()};
     services::AttachmentFileMoves moves;
-    const std::string id = services::RunBillWrite(db, PartyOf(kind, in.party), [&](dbutil::Tx& tx) {
-        const std::string number = services::InsertMoneyRow(tx, kind, row);
-        services::StoreFoundCodes(tx, kind, number, PartyOf(kind, in.party));
-        moves = SaveAttachments(r, tx, bill, in, number);
-        if (bill.logged) WriteLog(r, tx, kind, "新增", number, bill.log_party ? in.party : "");
-        return number;
-    });
+    const auto party = PartyOf(kind, in.party);
+    const std::string id =
+        services::RunBillWrite(db, party, [&](dbutil::Tx& tx, const services::FoundNames& found) {
+            const std::string number = services::InsertMoneyRow(tx, kind, row);
+            services::StoreFoundCodes(tx, kind, number, found);
+            moves = SaveAttachments(r, tx, bill, in, number);
+            if (bill.logged) WriteLog(r, tx, kind, "新增", number, bill.log_party ? in.party : "");
+            return number;
+        });
     moves.Apply();
     return Reply::Saved(id);
 }
@@ -348,12 +350,13 @@ Reply MoneyBillSet(Request& r, const MoneyBill& bill) {
         values.emplace_back(r.UserID());
     }
     services::AttachmentFileMoves moves;
-    services::RunBillWrite(db, PartyOf(kind, in.party), [&](dbutil::Tx& tx) {
+    const auto party = PartyOf(kind, in.party);
+    services::RunBillWrite(db, party, [&](dbutil::Tx& tx, const services::FoundNames& found) {
         if (!head.empty())
             services::ChangeUnpostedBill(tx, kind,
                                          "update [" + std::string(kind.header_table) + "] set " + head,
                                          values, req.ID, services::BillOp::kSet);
-        services::StoreFoundCodes(tx, kind, req.ID, PartyOf(kind, in.party));
+        services::StoreFoundCodes(tx, kind, req.ID, found);
         moves = SaveAttachments(r, tx, bill, in, req.ID);
         if (bill.logged) WriteLog(r, tx, kind, "修改", req.ID, bill.log_party ? in.party : "");
     });
@@ -468,7 +471,8 @@ Reply MoneyMultipayAdd(Request& r, MultipayParty party) {
     RequireParty(db, pay_kind, party_id);
     CheckClosing(db, pay_kind, day, party_id);
 
-    services::RunBillWrite(db, PartyOf(pay_kind, party_id), [&](dbutil::Tx& tx) {
+    const auto named = PartyOf(pay_kind, party_id);
+    services::RunBillWrite(db, named, [&](dbutil::Tx& tx, const services::FoundNames& found) {
         for (const JsonObject* line : lines) {
             const JsonObject& e = *line;
             const std::string id = DataText(e, "id");
@@ -502,7 +506,7 @@ Reply MoneyMultipayAdd(Request& r, MultipayParty party) {
                 row.columns.emplace_back("accountsname", bank ? DataText(data, "accounts_name") : "");
             }
             const std::string number = services::InsertMoneyRow(tx, kind, row);
-            services::StoreFoundCodes(tx, kind, number, PartyOf(kind, party_id));
+            services::StoreFoundCodes(tx, kind, number, found);
             const std::string code = !customer && fee ? std::string("抹零") : zucommon::util::RandVCode();
             httpbase::MorvaySysLogAddBase(
                 &r.Http(), tx,

@@ -37,10 +37,12 @@ void WriteHeader(dbutil::Session& tx, const std::string& id, const StockBillInpu
 }
 
 // The money paid with the receipt becomes a posted payment only when the save audits it.
-void SaveExtra(dbutil::Session& tx, const std::string& id, const StockBillInput& in) {
+void SaveExtra(dbutil::Session& tx, const std::string& id, const StockBillInput& in,
+               const services::FoundNames& found) {
     services::WritePurchaseBillExtra(tx, {.own_table = "purchase_inbound", .link_column = "PureceiptID"}, id,
-                                     in.Text("supplier_id"), in.Text("balance_account_id"),
-                                     in.Text("paid_money"), in.state == 1, in.user);
+                                     found.CodeOf(services::NamedKind::kSupplier, in.Text("supplier_id")),
+                                     in.Text("balance_account_id"), in.Text("paid_money"), in.state == 1,
+                                     in.user);
 }
 
 const StockBillForm& Form() {

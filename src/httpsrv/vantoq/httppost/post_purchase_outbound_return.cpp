@@ -34,11 +34,12 @@ void WriteHeader(dbutil::Session& tx, const std::string& id, const StockBillInpu
 }
 
 // The money received back is a payment against the supplier, so it is stored negated.
-void SaveExtra(dbutil::Session& tx, const std::string& id, const StockBillInput& in) {
+void SaveExtra(dbutil::Session& tx, const std::string& id, const StockBillInput& in,
+               const services::FoundNames& found) {
     services::WritePurchaseBillExtra(
         tx, {.own_table = "purchase_outbound_return", .link_column = "PureturnID", .negate = true}, id,
-        in.Text("supplier_id"), in.Text("balance_account_id"), in.Text("received_money"),
-        in.state == 1, in.user);
+        found.CodeOf(services::NamedKind::kSupplier, in.Text("supplier_id")), in.Text("balance_account_id"),
+        in.Text("received_money"), in.state == 1, in.user);
 }
 
 const StockBillForm& Form() {

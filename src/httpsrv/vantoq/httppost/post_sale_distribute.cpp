@@ -392,14 +392,14 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, JsonObject data) {
         services::SourcesFromRequest(Kind(), [&](std::string_view key) { return KeyText(in.keys, key); });
     save.user_id = r.UserID();
     save.write_header = [&](Session& tx, const std::string& id) { WriteHeader(tx, r, in, id); };
-    save.after_lines = [&](Session& tx, const std::string& id) {
+    save.after_lines = [&](Session& tx, const std::string& id, const services::FoundNames& found) {
         WriteOwnRow(tx, in, id);
         services::WriteAccountingData(tx, "Sorting", id);
         if (in.state == 1) {
             // Audited at save: the request's pay lines become posted rows dated the bill day.
             services::PayRowValues v;
             v.bill_id = id;
-            v.customer_id = customer;
+            v.customer_id = found.CodeOf(services::NamedKind::kCustomer, in.customer);
             v.salesman = KeyText(in.keys, "salesman_id");
             v.bill_remark = KeyText(in.keys, "remark");
             v.company_id = company;

@@ -304,13 +304,14 @@ void MarkNewGoods(Session& tx, std::string_view id) {
 }
 
 // saleOutboundSaveExtra and saleOutboundAfterSave's payment posting, inside the save.
+// The pay rows name the customer by the code the save's hold found.
 void SaveExtra(Session& tx, const std::string& id, const SaveValues& v, const SaveKeys& in,
-               const std::string& user, const std::string& company) {
+               const std::string& user, const std::string& company, const services::FoundNames& found) {
     const bool retail = Custom().mq_warehouse_retail;
     const Json pay_datas = in.keys.contains("pay_datas") ? in.keys.at("pay_datas") : Json(nullptr);
     const auto lines = services::PayLinesFromRequest(tx, pay_datas);
     services::PayRowValues values{.bill_id = id,
-                                  .customer_id = v.customer,
+                                  .customer_id = found.CodeOf(services::NamedKind::kCustomer, v.customer),
                                   .salesman = v.salesman,
                                   .bill_remark = v.remark,
                                   .company_id = company,
@@ -405,8 +406,8 @@ std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonAr
                     v.freight_mode, v.salesman, v.manual_code, order_id, sorting, id);
         }
     };
-    save.after_lines = [&](Session& tx, const std::string& id) {
-        SaveExtra(tx, id, v, in, user, company);
+    save.after_lines = [&](Session& tx, const std::string& id, const services::FoundNames& found) {
+        SaveExtra(tx, id, v, in, user, company, found);
         if (in.attachments)
             moves =
                 services::BillAttachmentUpdateImages(tx, kAttachmentType, id, user, true, false,

@@ -29,10 +29,12 @@ void WriteHeader(dbutil::Session& tx, const std::string& id, const StockBillInpu
 }
 
 // The money paid becomes a posted payment only when the save posts the bill.
-void SaveExtra(dbutil::Session& tx, const std::string& id, const StockBillInput& in) {
+void SaveExtra(dbutil::Session& tx, const std::string& id, const StockBillInput& in,
+               const services::FoundNames& found) {
     services::WritePurchaseBillExtra(tx, {.own_table = "shop_purchase_inbound", .link_column = "ShopTinID"},
-                                     id, in.Text("supplier_id"), in.Text("balance_account_id"),
-                                     in.Text("paid_money"), in.state == 1, in.user);
+                                     id, found.CodeOf(services::NamedKind::kSupplier, in.Text("supplier_id")),
+                                     in.Text("balance_account_id"), in.Text("paid_money"), in.state == 1,
+                                     in.user);
 }
 
 const StockBillForm& Form() {

@@ -216,12 +216,12 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
     const Json* att = form.attachment_kind.empty() ? nullptr : in.keys.if_contains("attachments");
     attachments = services::AttachmentItemsOf(att);
     services::AttachmentFileMoves moves;
-    save.after_lines = [&](dbutil::Session& tx, const std::string& id) {
+    save.after_lines = [&](dbutil::Session& tx, const std::string& id, const services::FoundNames& found) {
         if (form.source) {
             if (!named_source.empty()) FlagSource(tx, *form.source, named_source, 1);
             if (replaced_source != named_source) ReleaseSource(tx, kind, *form.source, replaced_source);
         }
-        if (form.after_save) form.after_save(tx, id, in);
+        if (form.after_save) form.after_save(tx, id, in, found);
         if (att)
             moves = services::BillAttachmentUpdateImages(tx, form.attachment_kind, id, in.user, true, false,
                                                          attachments);

@@ -88,9 +88,10 @@ struct StockBillForm {
                          bool add) = nullptr;
     const BillSource* source = nullptr;  // flagged by saves and released by sets and deletes
     /// Runs inside the save's transaction once the header, the lines and the source flag are written,
-    /// before the audit (own row, payment, line prices …).
-    void (*after_save)(common::dbutil::Session& tx, const std::string& id,
-                       const StockBillInput& in) = nullptr;
+    /// before the audit (own row, payment, line prices …), with what the save's holds found of
+    /// its places (the codes the rows it writes store).
+    void (*after_save)(common::dbutil::Session& tx, const std::string& id, const StockBillInput& in,
+                       const services::FoundNames& found) = nullptr;
 };
 
 /// `.add`: keys, required values, rights (`state1` too with state 1), places, closing, then the

@@ -168,7 +168,9 @@ std::string SaveOrder(Request& r, std::string_view module_id, bool add, std::str
                 h.customer_id, h.bill_date, user, h.remark, h.order_type, h.salesman_id, h.order_mode, bill);
         };
     }
-    save.after_lines = [&](Session& tx, const std::string& bill) { AfterLines(tx, bill, h.customer_id); };
+    save.after_lines = [&](Session& tx, const std::string& bill, const services::FoundNames&) {
+        AfterLines(tx, bill, h.customer_id);
+    };
     return services::SaveBill(db, OrderKind(), save);
 }
 

@@ -67,7 +67,8 @@ void WriteHeader(dbutil::Session& tx, const std::string& id, const StockBillInpu
     tx.Exec(sql, std::move(args));
 }
 
-void AfterSave(dbutil::Session& tx, const std::string& id, const StockBillInput& /*in*/) {
+void AfterSave(dbutil::Session& tx, const std::string& id, const StockBillInput& /*in*/,
+               const services::FoundNames& /*found*/) {
     services::PurchaseOrderUpdateDiscount(tx, id);
 }
 

@@ -127,11 +127,13 @@ void WriteReturnHeader(dbutil::Session& tx, const std::string& id, const StockBi
 }
 
 // The receiving shop's price type sets the lines' list prices and discounts after every save.
-void RepriceForInShop(dbutil::Session& tx, const std::string& id, const StockBillInput& in) {
+void RepriceForInShop(dbutil::Session& tx, const std::string& id, const StockBillInput& in,
+                      const services::FoundNames& /*found*/) {
     services::ShopReceiveUpdateDiscount(tx, id, in.Text("in_shop_id"));
 }
 
-void RepriceForShop(dbutil::Session& tx, const std::string& id, const StockBillInput& in) {
+void RepriceForShop(dbutil::Session& tx, const std::string& id, const StockBillInput& in,
+                    const services::FoundNames& /*found*/) {
     services::ShopReceiveUpdateDiscount(tx, id, in.Text("shop_id"));
 }
 

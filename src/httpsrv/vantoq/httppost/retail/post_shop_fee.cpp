@@ -118,7 +118,8 @@ Reply ShopFeeAdd(Request& r) {
     RequireSaveRights(r, in, services::rule::kAdd);
     const std::string user = r.UserID();
     const std::string id = services::RunBillWrite(
-        db, {{services::NamedKind::kShop, in.Text("shop_id")}}, [&](common::dbutil::Tx& tx) {
+        db, {{services::NamedKind::kShop, in.Text("shop_id")}},
+        [&](common::dbutil::Tx& tx, const services::FoundNames& found) {
             const std::string number = services::NewBillNumber(tx, FeeKind());
             tx.Exec(
                 "insert into "
@@ -127,7 +128,7 @@ Reply ShopFeeAdd(Request& r) {
                     std::string(in.audit ? "getdate()" : "null") + ",?,getdate(),?)",
                 number, in.Text("manual_id"), in.Text("shop_id"), day, Amount(in), in.Text("fee_item_id"),
                 user, in.audit, in.audit ? user : std::string(), in.Text("remark"));
-            services::StoreFoundCodes(tx, FeeKind(), number, {{services::NamedKind::kShop, in.Text("shop_id")}});
+            services::StoreFoundCodes(tx, FeeKind(), number, found);
             return number;
         });
     return Reply::Saved(id);
@@ -163,7 +164,7 @@ Reply ShopFeeSet(Request& r) {
     }
     std::vector<services::NamedRecord> names;
     if (in.Has("shop_id")) names.push_back({services::NamedKind::kShop, in.Text("shop_id")});
-    services::RunBillWrite(db, names, [&](common::dbutil::Tx& tx) {
+    services::RunBillWrite(db, names, [&](common::dbutil::Tx& tx, const services::FoundNames& found) {
         // Audited meanwhile: refused, not overwritten.
         services::ClaimUnpostedBill(tx, kind, req.ID, services::BillOp::kSet);
         if (!set.empty()) {
@@ -171,7 +172,7 @@ Reply ShopFeeSet(Request& r) {
             std::vector<dbutil::Value> values = args;
             values.emplace_back(req.ID);
             tx.Exec("update ChargesEx set " + set + " where Charge_No=?", std::move(values));
-            services::StoreFoundCodes(tx, FeeKind(), req.ID, names);
+            services::StoreFoundCodes(tx, FeeKind(), req.ID, found);
         }
     });
     return Reply::Saved(req.ID);

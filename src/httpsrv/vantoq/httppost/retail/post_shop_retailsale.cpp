@@ -170,18 +170,16 @@ const StockBillForm& FormOf(const services::BillKind& kind) {
         +[](dbutil::Session& tx, const std::string& id, const StockBillInput& in, bool add) {
             WriteHeader(tx, SelfRunKind(), id, in, add);
         },
-        +[](dbutil::Session& tx, const std::string& id, const StockBillInput& in) {
-            CompleteSale(tx, SelfRunKind(), id, in);
-        });
+        +[](dbutil::Session& tx, const std::string& id, const StockBillInput& in,
+            const services::FoundNames&) { CompleteSale(tx, SelfRunKind(), id, in); });
     static const StockBillForm other = make(
         "shop_retail_l",
         +[](dbutil::Session& tx, const StockBillInput& in) { RequireFamily(tx, OtherKind(), in); },
         +[](dbutil::Session& tx, const std::string& id, const StockBillInput& in, bool add) {
             WriteHeader(tx, OtherKind(), id, in, add);
         },
-        +[](dbutil::Session& tx, const std::string& id, const StockBillInput& in) {
-            CompleteSale(tx, OtherKind(), id, in);
-        });
+        +[](dbutil::Session& tx, const std::string& id, const StockBillInput& in,
+            const services::FoundNames&) { CompleteSale(tx, OtherKind(), id, in); });
     return kind.name == self_run.kind ? self_run : other;
 }
 

@@ -1,5 +1,7 @@
 #include "httpsrv/vantoq/httppost/basic/post_warehouse.h"
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -73,6 +75,39 @@ TEST_F(WarehouseTest, EachOperationNeedsItsRight) {
     for (const auto& c : cases)
         EXPECT_EQ(Post(c.handler, c.body).errmsg(), c.errmsg) << c.body;
     EXPECT_TRUE(db().Events().empty());
+}
+
+// The company a warehouse names is looked up once, inside the write's transaction (under its
+// hold), and the row stores the code found, not the client's " co2", on add and set alike.
+TEST_F(WarehouseTest, TheCompanyIsLookedUpOnceUnderTheHoldAndStoredAsFound) {
+    LogIn("U1").Grant("warehouse", "add").Grant("warehouse", "set");
+    db().OnSql("select rtrim(Company_ID) text1 from Company where Company_ID = ?")
+        .Return(Rows({{"text1", "varchar"}}).Add("CO2"));
+    db().On("sp_getapplock").Return(Rows({{"r", "int"}}).Add(0));
+    db().On("^update dbo\\.Warehouse set").Affected(1);
+    db().On(".");
+    const struct {
+        ReplyFunc handler;
+        const char* body;
+        const char* write;
+    } cases[] = {
+        {WarehouseAdd, R"({"fields":[],"data":{"code":"N1","name":"n","company_id":" co2"}})",
+         "insert into dbo.Warehouse (Warehouse_No"},
+        {WarehouseSet, R"({"id":"N1","fields":["company_id"],"data":{"company_id":" co2"}})",
+         "update dbo.Warehouse set Company_ID = ?"},
+    };
+    for (const auto& [handler, body, write] : cases) {
+        db().ClearRecords();
+        const auto reply = Post(handler, body);
+        EXPECT_EQ(reply.errcode(), 0) << body << reply.body;
+        const auto look_ups = db().All("from Company where Company_ID = ?");
+        ASSERT_EQ(look_ups.size(), 1u) << body;
+        EXPECT_EQ(look_ups[0].tx_depth, 1) << body;
+        EXPECT_THAT(look_ups[0].args, ElementsAre("co2")) << body;
+        const auto args = db().Only(write).args;
+        EXPECT_EQ(std::count(args.begin(), args.end(), testsupport::Value("CO2")), 1) << body;
+        EXPECT_EQ(std::count(args.begin(), args.end(), testsupport::Value(" co2")), 0) << body;
+    }
 }
 
 TEST_F(WarehouseTest, StateStopsOnZeroOnlyAndStampsTheOwnRow) {
