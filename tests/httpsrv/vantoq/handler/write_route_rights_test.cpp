@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
+
 #include <map>
 #include <set>
 #include <string>
@@ -160,11 +162,29 @@ std::set<std::string> LookUps() {
     return {sql.begin(), sql.end()};
 }
 
-// The codes kBody names: a statement before the refusal that binds one reads the stored record or
-// bill the body names, whatever words it reads it with.
+// The codes kBody names (every text under an id, a code or the sizes): a statement before the
+// refusal that binds one reads the stored record or bill the body names, whatever words it reads
+// it with.
+void CollectCodes(const boost::json::value& v, bool code, std::set<std::string>& out) {
+    if (v.is_string() && code) out.emplace(v.as_string());
+    if (v.is_array())
+        for (const boost::json::value& item : v.as_array())
+            CollectCodes(item, code, out);
+    if (v.is_object())
+        for (const auto& [key, item] : v.as_object()) {
+            const std::string_view k = key;
+            CollectCodes(item,
+                         k == "id" || k == "ids" || k.ends_with("_id") || k.ends_with("code") || k == "sizes",
+                         out);
+        }
+}
+
 const std::set<std::string>& BodyCodes() {
-    static const std::set<std::string> codes = {"X1", "C9", "C1", "CO1", "W1", "W2", "S1", "S2",
-                                                "P1", "G1", "B1", "RED", "Z1", "M1", "M2"};
+    static const std::set<std::string> codes = [] {
+        std::set<std::string> out;
+        CollectCodes(boost::json::parse(kBody), false, out);
+        return out;
+    }();
     return codes;
 }
 
