@@ -273,6 +273,12 @@ const FoundName& FoundNames::Of(NamedKind kind, std::string_view code) const {
     throw std::logic_error("the write names no such record: " + std::string(code));
 }
 
+void RequireNamedRecords(common::dbutil::Session& db, const std::vector<NamedRecord>& records) {
+    for (const NamedRecord& r : records)
+        if (r.must_exist && !NamedRecordExists(db, r))
+            throw zucommon::util::Error(NamedNotFoundText(r.kind, r.code));
+}
+
 void FindNamedRecords(common::dbutil::Session& db, std::vector<NamedRecord>& records) {
     for (NamedRecord& r : records) {
         if (Blank(r.code)) continue;

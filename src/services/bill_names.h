@@ -73,6 +73,11 @@ bool NamedRecordExists(common::dbutil::Session& db, const NamedRecord& record);
 /// compares codes; nothing when no record has it.
 std::optional<std::string> FoundNamedCode(common::dbutil::Session& db, const NamedRecord& record);
 
+/// The early answer of a write that stores nothing of it, before its holds: every record of
+/// `records` that must exist is there, or Error NamedNotFoundText for the first that is not (a blank
+/// code names none). The bill writer finds them again under its holds.
+void RequireNamedRecords(common::dbutil::Session& db, const std::vector<NamedRecord>& records);
+
 /// The early answer of a write, before its holds: every record that must exist is found and its
 /// code replaced by the record's own code, so that the write stores the code it found, never the
 /// client's text around it. A record that need not exist keeps its code when none has it. Blank

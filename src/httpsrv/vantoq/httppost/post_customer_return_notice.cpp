@@ -110,12 +110,10 @@ NoticeValues ReadValues(const SaveKeys& keys, std::string_view today) {
     return v;
 }
 
-// A notice must name a warehouse and a customer the ERP has.
-void CheckParties(dbutil::Session& db, const NoticeValues& v) {
-    if (!db.QueryScalar("select 1 from Warehouse where Warehouse_No = ?", v.warehouse_id))
-        throw Error("仓库[" + zucommon::util::ShownValue(v.warehouse_id) + "]不存在");
-    if (!db.QueryScalar("select 1 from Customer where Customer_ID = ?", v.customer_id))
-        throw Error("客户[" + zucommon::util::ShownValue(v.customer_id) + "]不存在");
+// The records a notice names: a warehouse and a customer the ERP has.
+std::vector<services::NamedRecord> Parties(const NoticeValues& v) {
+    return {{services::NamedKind::kWarehouse, v.warehouse_id},
+            {services::NamedKind::kCustomer, v.customer_id}};
 }
 
 std::string Today(Request& r) {
@@ -127,7 +125,7 @@ std::string SaveNotice(Request& r, const SaveKeys& keys, const std::string& set_
     const NoticeValues v = ReadValues(keys, Today(r));
     auto& db = r.Db();
     if (add) r.Require(kNoticeModule, services::rule::kAdd, "新增");
-    CheckParties(db, v);
+    services::RequireNamedRecords(db, Parties(v));
     const std::string return_type = services::IsSelfCustomer(db, v.customer_id) ? "零售" : "批发";
     const std::string& user = r.UserID();
     const bool post = v.state == 1;
@@ -135,7 +133,7 @@ std::string SaveNotice(Request& r, const SaveKeys& keys, const std::string& set_
     services::BillSave save;
     save.id = set_id;
     save.lines = v.lines;
-    save.names = {{services::NamedKind::kWarehouse, v.warehouse_id}, {services::NamedKind::kCustomer, v.customer_id}};
+    save.names = Parties(v);
     save.user_id = user;
     save.check_lines = [&](dbutil::Session& tx, const services::BillWorkTables& work, int n) {
         services::CustomerReturnNoticeCheckReturnCycle(tx, v.customer_id, work.detail, v.price_type, n);

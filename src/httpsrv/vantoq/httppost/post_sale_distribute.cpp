@@ -272,10 +272,6 @@ std::string PostedColumnsSet() {
                    : "Posted=1,PostedDate=getdate(),PostedTime=getdate(),PostUser=?";
 }
 
-void RequireParty(Session& db, std::string_view sql, std::string_view id, std::string_view what) {
-    if (!db.QueryScalar(sql, id)) throw Error(std::string(what) + "[" + zucommon::util::ShownValue(id) + "]不存在");
-}
-
 struct SaveInput {
     std::string id;  // empty for add
     SaveKeys keys;
@@ -378,8 +374,9 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, JsonObject data) {
 
     auto& db = r.Db();
     if (add) r.RequireAny(kModules, rule::kAdd);
-    RequireParty(db, "select 1 from Warehouse where Warehouse_No = ?", in.warehouse, "仓库");
-    RequireParty(db, "select 1 from Customer where Customer_ID = ?", in.customer, "客户");
+    const std::vector<services::NamedRecord> parties{{services::NamedKind::kWarehouse, in.warehouse},
+                                                     {services::NamedKind::kCustomer, in.customer}};
+    services::RequireNamedRecords(db, parties);
     const std::string company = zucommon::util::TrimSpace(
         db.QueryScalar("select Company_ID from Warehouse where Warehouse_No = ?", in.warehouse).value_or(""));
     in.lines = services::GoodsLinesFromJson(in.keys.values.at("detail"), kOutboundDetailRequired);
@@ -387,7 +384,7 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, JsonObject data) {
     services::BillSave save;
     save.id = in.id;
     save.lines = in.lines;
-    save.names = {{services::NamedKind::kWarehouse, in.warehouse}, {services::NamedKind::kCustomer, in.customer}};
+    save.names = parties;
     save.sources =
         services::SourcesFromRequest(Kind(), [&](std::string_view key) { return KeyText(in.keys, key); });
     save.user_id = r.UserID();

@@ -263,9 +263,7 @@ std::vector<services::NamedRecord> SaveParties(const SaveValues& v) {
 }
 
 void CheckSaveParties(Session& db, const SaveValues& v) {
-    for (const services::NamedRecord& party : SaveParties(v))
-        if (!services::NamedRecordExists(db, party))
-            throw Error(services::NamedNotFoundText(party.kind, party.code));
+    services::RequireNamedRecords(db, SaveParties(v));
 }
 
 std::string RetailGuardText(std::string_view prefix, const std::vector<std::string>& numbers) {

@@ -105,9 +105,7 @@ std::vector<services::NamedRecord> Places(const StockBillForm& form, const Stock
 // What a save names must exist: answered before the closings, and found again by the bill writer
 // under its holds.
 void CheckPlaces(dbutil::Session& db, const StockBillForm& form, const StockBillInput& in) {
-    for (const services::NamedRecord& place : Places(form, in))
-        if (place.must_exist && !services::NamedRecordExists(db, place))
-            throw Error(services::NamedNotFoundText(place.kind, place.code));
+    services::RequireNamedRecords(db, Places(form, in));
 }
 
 // Fixed names of the form's entry; only the numbers are bound.

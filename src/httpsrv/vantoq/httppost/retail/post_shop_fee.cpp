@@ -90,9 +90,7 @@ void RequireSaveRights(Request& r, const FeeInput& in, std::string_view rule) {
     r.Require(kPermId, rule);
     if (in.audit) r.Require(kPermId, services::rule::kState1, "审核");
     if (!in.Has("shop_id")) return;
-    const std::string shop = in.Text("shop_id");
-    if (!r.Db().QueryScalar("select 1 n from Customer where Customer_ID = ?", shop))
-        throw Error("店铺[" + zucommon::util::ShownValue(shop) + "]不存在");
+    services::RequireNamedRecords(r.Db(), {{services::NamedKind::kShop, in.Text("shop_id")}});
 }
 
 }  // namespace
