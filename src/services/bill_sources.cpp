@@ -2,6 +2,7 @@
 
 #include "common/dbutil/db.h"
 #include "services/bill_kind.h"
+#include "services/references.h"
 #include "zucommon/util/error.h"
 
 #include <map>
@@ -10,27 +11,7 @@
 namespace services {
 namespace {
 
-// The order's other followers (shop transfer notices, ShopApplyout.OrderID) are no bill kind of
-// the server and are made only from an audited order, which no delete reaches.
-constexpr SourceColumn kSourceColumns[] = {
-    {"sale_outbound", "SortingID", "sale_distribute", "distribute_id"},
-    {"sale_outbound", "OrderID", "sale_order"},
-    {"warehouse_moveout", "ApplyOutId", "warehouse_moveout_cmd", "moveout_cmd_id"},
-    {"sale_distribute", "OrderID", "sale_order", "order_id"},
-    {"customer_return_notice", "OrderID", "sale_order"},
-    {"sale_inbound_return", "RenoticeID", "customer_return_notice"},
-    {"sale_inbound_return", "DealereturnID", "shop_return", "return_id"},
-    {"purchase_receipt", "Purchase_ID", "purchase_order", "purchase_id"},
-    {"purchase_return", "Purchase_ID", "purchase_order"},
-    {"warehouse_movein", "DeliveryID", "warehouse_moveout", "moveout_id"},
-    {"shop_receipt", "DeliveryID", "sale_outbound", "outbound_id"},
-    {"shop_receipt", "OrderID", "sale_order", "order_id"},
-    {"shop_movein", "ShopToutID", "shop_moveout", "moveout_id"},
-    {"shop_purchase_receipt", "Purchase_ID", "purchase_order"},
-    {"shop_purchase_return", "Purchase_ID", "purchase_order"},
-};
-
-bool NamesTable(const SourceColumn& c, const BillKind& kind) {
+bool NamesTable(const Reference& c, const BillKind& kind) {
     return GetBillKind(c.source_kind).header_table == kind.header_table;
 }
 
@@ -39,20 +20,16 @@ bool Blank(std::string_view id) {
 }
 
 bool IsSource(const BillKind& kind) {
-    for (const SourceColumn& c : kSourceColumns)
+    for (const Reference& c : SourceReferences())
         if (NamesTable(c, kind)) return true;
     return false;
 }
 
 }  // namespace
 
-std::span<const SourceColumn> SourceColumns() {
-    return kSourceColumns;
-}
-
 std::optional<NamingBill> BillNamingAsSource(common::dbutil::Session& db, const BillKind& kind,
                                              std::string_view id) {
-    for (const SourceColumn& c : kSourceColumns) {
+    for (const Reference& c : SourceReferences()) {
         if (!NamesTable(c, kind)) continue;
         if (auto other = BillNamingSource(db, GetBillKind(c.naming_kind), c.column, id))
             return NamingBill{&c, std::move(*other)};
@@ -68,7 +45,7 @@ std::string SourceNamedDeleteText(const BillKind& kind, const NamingBill& naming
 std::vector<NamedSource> SourcesFromRequest(const BillKind& kind,
                                             const std::function<std::string(std::string_view key)>& text) {
     std::vector<NamedSource> out;
-    for (const SourceColumn& c : kSourceColumns)
+    for (const Reference& c : SourceReferences())
         if (c.naming_kind == kind.name && !c.request_key.empty())
             out.push_back({c.column, text(c.request_key)});
     return out;
@@ -80,8 +57,8 @@ std::vector<std::string> HoldNamedSources(common::dbutil::Session& tx, const Bil
     std::map<std::string_view, std::vector<std::string>> by_table;
     std::vector<const BillKind*> kinds;
     for (const NamedSource& s : sources) {
-        const SourceColumn* column = nullptr;
-        for (const SourceColumn& c : kSourceColumns)
+        const Reference* column = nullptr;
+        for (const Reference& c : SourceReferences())
             if (c.naming_kind == kind.name && c.column == s.column) column = &c;
         if (column == nullptr)
             throw std::logic_error("no source column " + std::string(s.column) + " of " +

@@ -29,6 +29,7 @@
 #include "services/bill_kind.h"
 #include "services/bill_names.h"
 #include "services/bill_sources.h"
+#include "services/references.h"
 #include "support/bill_race_kinds.h"
 #include "support/bill_tables.h"
 #include "support/handler_tsql_fixture.h"
@@ -651,7 +652,7 @@ const struct NamedSourceText {
 // it; the source's delete is refused with its text and the source stays; once nothing names it,
 // it is deleted.
 TEST_F(BillSourceRace, ABillThatABillNamesAsItsSourceIsNotDeleted) {
-    for (const services::SourceColumn& c : services::SourceColumns()) {
+    for (const services::Reference& c : services::SourceReferences()) {
         const std::string row = std::string(c.naming_kind) + "." + std::string(c.column);
         const NamedSourceText* text = nullptr;
         for (const NamedSourceText& t : kNamedSourceTexts)

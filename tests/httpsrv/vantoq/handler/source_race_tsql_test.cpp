@@ -25,6 +25,7 @@
 #include "services/bill_kind.h"
 #include "services/bill_names.h"
 #include "services/bill_sources.h"
+#include "services/references.h"
 #include "support/bill_race_kinds.h"
 #include "support/bill_tables.h"
 #include "support/handler_tsql_fixture.h"
@@ -148,7 +149,7 @@ protected:
 
 // One source column of the walk: the two kinds and how a save names the source.
 struct SourcePair {
-    const services::SourceColumn* column;
+    const services::Reference* column;
     const RaceKind* naming;
     const RaceKind* source;
     std::string label;  // "sale_distribute.OrderID"
@@ -238,7 +239,7 @@ TEST_F(SourceWalk, EverySourceDeleteBesideASaveNamingIt) {
     const char* rounds_env = std::getenv("SOURCE_WALK_ROUNDS");
     const int barrier = rounds_env != nullptr ? std::max(1, std::atoi(rounds_env)) : 10;
     int covered = 0, failing = 0;
-    for (const services::SourceColumn& c : services::SourceColumns()) {
+    for (const services::Reference& c : services::SourceReferences()) {
         const std::string label = std::string(c.naming_kind) + "." + std::string(c.column);
         if (c.request_key.empty()) {
             const auto reason = UncoveredReasons().find(label);
@@ -274,7 +275,7 @@ TEST_F(SourceWalk, EverySourceDeleteBesideASaveNamingIt) {
 TEST_F(SourceWalk, EverySourceColumnRefusesANumberThatNamesNothing) {
     std::cout << "source case table: column -> source | missing refused | empty accepted | named delete "
                  "refused | unnamed delete ok\n";
-    for (const services::SourceColumn& c : services::SourceColumns()) {
+    for (const services::Reference& c : services::SourceReferences()) {
         const std::string label = std::string(c.naming_kind) + "." + std::string(c.column);
         if (c.request_key.empty()) {
             std::cout << "source case table: " << label << " -> " << c.source_kind
@@ -333,7 +334,7 @@ TEST_F(SourceWalk, EverySourceColumnStoresTheNumberItFound) {
         {"lower case", [](const std::string& n) { return dbutil::ToLowerAscii(n); }},
     };
     int sent = 0, failing = 0;
-    for (const services::SourceColumn& c : services::SourceColumns()) {
+    for (const services::Reference& c : services::SourceReferences()) {
         if (c.request_key.empty()) continue;
         const std::string label = std::string(c.naming_kind) + "." + std::string(c.column);
         const SourcePair p{&c, RowOf(c.naming_kind), RowOf(c.source_kind), label};
@@ -440,8 +441,8 @@ TEST_F(SourceRaceTsql, AGoodsRenameBesideEachLineKindsAdd) {
     const char* rounds_env = std::getenv("SOURCE_WALK_ROUNDS");
     const int barrier = rounds_env != nullptr ? std::max(1, std::atoi(rounds_env)) : 10;
     std::vector<std::pair<std::string, std::string>> naming;
-    for (const services::NamingColumn& c : services::NamingColumns())
-        if (c.kind == services::NamedKind::kGoods && !c.mirror)
+    for (const services::Reference& c : services::References())
+        if (c.Names(services::NamedKind::kGoods) && c.Refuses() && !c.mirror)
             naming.emplace_back(std::string(c.table), std::string(c.column));
     const auto hold = [] {
         std::shared_ptr<dbutil::Tx> tx = Db().Begin();
