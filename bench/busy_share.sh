@@ -8,19 +8,23 @@
 #   kept       kept runs: CLIENTS (16) clients each sending new runs of $REPORT (a page of 20) one
 #              after the other for PERIOD seconds (default 3600), database.max_kept_runs_mb at
 #              KEPT_MB (default 2048): the MiB the kept run tables take at the end, as the engine
-#              counts them (pg_total_relation_size over the kxrpt schema), beside the budget
+#              counts them (pg_total_relation_size over the kxrpt schema), beside the budget, and the
+#              highest of what it kept, looked at every SAMPLE (60) seconds; beside them one more
+#              client pages one run of its own, a page every PAGE_EVERY (10) seconds: pages answered
 #   short      a short request beside long reports: LONG (6) clients of U1 sending the whole report
 #              over and over with database.max_open_conns 4, and U2's brand.list once a second for
 #              SHORT_SECONDS (default 120): the longest brand.list took
 # The builds run one after the other on one engine, each on a database its own installer made.
-#   VANTOQSRV_BEFORE  the build before (required); VANTOQSRV_BIN the build after (default this tree's)
+#   VANTOQSRV_BEFORE  the build before (required unless LABELS=after); VANTOQSRV_BIN the build after (default this tree's)
 #   MEASURES (default "whole kept short"), LABELS (default "before after": the builds measured),
 #   REPORT (default rpt_sale_outbound.list), PORT (18497),
 #   SERVER_CPUS, ENGINE_CPUS: pins (default none)
 # Needs curl, bc and python3; builds nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-: "${VANTOQSRV_BEFORE:?the build before: VANTOQSRV_BEFORE=<vantoqsrv>}"
+: "${VANTOQSRV_BEFORE:=}"
+[[ " ${LABELS:-before after} " != *" before "* ]] || [ -n "$VANTOQSRV_BEFORE" ] ||
+  { echo "the build before: VANTOQSRV_BEFORE=<vantoqsrv> (or LABELS=after)"; exit 1; }
 SIZE=${SIZE:-5k}
 REPORT=${REPORT:-rpt_sale_outbound.list}
 PORT=${PORT:-18497}
@@ -30,6 +34,8 @@ WHOLE=${WHOLE:-4}
 CLIENTS=${CLIENTS:-16}
 PERIOD=${PERIOD:-3600}
 KEPT_MB=${KEPT_MB:-2048}
+SAMPLE=${SAMPLE:-60}
+PAGE_EVERY=${PAGE_EVERY:-10}
 LONG=${LONG:-6}
 SHORT_SECONDS=${SHORT_SECONDS:-120}
 SERVER_CPUS=${SERVER_CPUS-}
@@ -39,7 +45,7 @@ needs curl bc python3
 export SIZE
 source bench/tsql_lib.sh
 after=$(realpath "${VANTOQSRV_BIN:-$build/src/vantoqsrv}")
-before=$(realpath "$VANTOQSRV_BEFORE")
+before=$(realpath "${VANTOQSRV_BEFORE:-$after}")
 declare -A db_of bin_of
 db_of[after]=benchdb; bin_of[after]=$after
 db_of[before]=beforedb; bin_of[before]=$before
@@ -116,22 +122,56 @@ if [[ " $MEASURES " == *" kept "* ]]; then
     end=$(( $(date +%s) + PERIOD ))
     waiting=()
     for (( c = 1; c <= CLIENTS; c++ )); do
-      ( n=0; while [ "$(date +%s)" -lt "$end" ]; do
-          post "whole$(( (c - 1) % WHOLE + 1 ))" "$REPORT" '{"reset":true,"filter":{},"limit":20}' /dev/null >/dev/null || true
+      ( n=0 failed=0; while [ "$(date +%s)" -lt "$end" ]; do
+          post "whole$(( (c - 1) % WHOLE + 1 ))" "$REPORT" '{"reset":true,"filter":{},"limit":20}' "$work/reply$c" \
+            >/dev/null || true
           n=$((n + 1))
-        done; echo "$n" > "$work/runs$c" ) &
+          grep -q '"errcode":0' "$work/reply$c" || { failed=$((failed + 1)); head -c 160 "$work/reply$c" >> "$work/failed"; echo >> "$work/failed"; }
+        done; echo "$n" > "$work/runs$c"; echo "$failed" > "$work/fails$c" ) &
       waiting+=($!)
     done
+    # One more client pages one run of its own, a page every PAGE_EVERY seconds, never its last.
+    ( post whole1 "$REPORT" '{"reset":true,"filter":{},"limit":20}' "$work/pager" >/dev/null || true
+      read -r tag count < <(python3 -c 'import json, sys; e = json.load(open(sys.argv[1]))["extra"]
+print(e["rpttag"], e["rptcount"])' "$work/pager" 2>/dev/null || echo "- 0")
+      ok=0 pages=0 first=""
+      started=$(date +%s)
+      while [ "$count" -gt 100 ] && [ "$(( $(date +%s) + PAGE_EVERY ))" -lt "$end" ]; do
+        sleep "$PAGE_EVERY"
+        offset=$(( 20 + (pages * 20) % (count - 60) ))
+        post whole1 "$REPORT" "{\"rpttag\":\"$tag\",\"offset\":$offset,\"limit\":20}" "$work/page" >/dev/null || true
+        pages=$((pages + 1))
+        if grep -q '"errcode":0' "$work/page"; then ok=$((ok + 1))
+        elif [ -z "$first" ]; then first="at $(( $(date +%s) - started )) s: $(head -c 160 "$work/page")"; fi
+      done
+      echo "$ok of $pages pages${first:+ (first failed $first)}" > "$work/pager.out" ) &
+    waiting+=($!)
+    # What the engine keeps, every SAMPLE seconds while the clients run: the highest is reported.
+    ( while [ "$(date +%s)" -lt "$end" ]; do
+        echo "$(date +%s) $(kept_mib "${db_of[$label]}")" >> "$work/kept.$label"
+        sleep "$SAMPLE"
+      done ) &
+    sampler=$!
     wait "${waiting[@]}" || true
+    wait "$sampler" || true
     sleep 5  # the last runs' registry rows are written in the background
     read -r mib tables < <(kept_mib "${db_of[$label]}")
     runs=$(cat "$work"/runs* | paste -sd+ | bc)
-    rm -f "$work"/runs*
+    fails=$(cat "$work"/fails* | paste -sd+ | bc)
+    [ -s "$work/failed" ] && { echo "$label runs that failed, by reply:" >&2; sort "$work/failed" | uniq -c >&2; }
+    paging=$(cat "$work/pager.out" 2>/dev/null || echo "no pages")
+    echo "$label one run paged every $PAGE_EVERY s: $paging" >&2
+    highest=$(awk 'NF == 3 && $2 > m {m = $2} END {printf "%.1f", m}' "$work/kept.$label")
+    echo "$label kept MiB over time (seconds, MiB, tables):" >&2
+    awk -v s="$(head -1 "$work/kept.$label" | cut -d' ' -f1)" '{printf "  %d %s %s\n", $1 - s, $2, $3}' \
+      "$work/kept.$label" >&2
+    rm -f "$work"/runs* "$work"/fails* "$work"/reply* "$work/failed" "$work/kept.$label" "$work"/pager* "$work/page"
     down
     note "$label" "kept runs after $PERIOD s (budget $KEPT_MB MiB)" \
-      "$(printf '%s MiB in %s tables after %s runs' "$mib" "$tables" "$runs")"
+      "$(printf '%s MiB in %s tables after %s runs (%s failed), at most %s MiB; one run paged every %s s: %s' \
+        "$mib" "$tables" "$runs" "$fails" "$highest" "$PAGE_EVERY" "$paging")"
   done
-  rows+=("| kept runs after $PERIOD s ($CLIENTS clients of new runs, budget $KEPT_MB MiB) | ${cell[before]:-} | ${cell[after]:-} | — | ≤ $KEPT_MB MiB |")
+  rows+=("| kept runs after $PERIOD s ($CLIENTS clients of new runs, budget $KEPT_MB MiB; MiB at the end, highest every $SAMPLE s) | ${cell[before]:-} | ${cell[after]:-} | — | ≤ $KEPT_MB MiB |")
 fi
 
 if [[ " $MEASURES " == *" short "* ]]; then

@@ -526,6 +526,7 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
 // A new run's registry row (a row of that id is replaced).
 void RegisterRun(common::dbutil::Session& db, const std::string& tag, const std::string& api_name,
                  const std::string& user_id) {
+    RptHoldRun(tag);
     const std::string rpttable = common::dbutil::FullTableName("rpttable");
     db.Exec("delete from " + rpttable + " where id = ?;insert into " + rpttable +
                 " (id,name,cuserid) values (?,?,?)",
@@ -548,6 +549,7 @@ void ClearRunInBackground(common::dbutil::Db& db, const std::string& tag) {
 // list and the owner and the list accepts its table. Its row count, or none when it is no such run.
 std::optional<int64_t> SharedRunCount(common::dbutil::Db& db, const std::string& tag,
                                       const RptQueryCall& call) {
+    RptHoldRun(tag);
     const auto rows = db.Query(
         "select cuserid, name, rptcount from " + common::dbutil::FullTableName("rpttable") + " where id = ?",
         tag);
@@ -649,6 +651,8 @@ void RptClearSentRun(common::dbutil::Db& db, std::string_view sent_tag, std::str
 bool IsOwnRun(common::dbutil::Session& db, std::string_view tag, std::string_view user_id) {
     // The registry holds the tags the server made; no other form is looked up.
     if (!IsHexRptTag(tag)) return false;
+    // Whoever looks a run up goes on to read it: it stays until the request ends.
+    RptHoldRun(tag);
     const auto owner =
         db.QueryScalar("select cuserid from " + common::dbutil::FullTableName("rpttable") + " where id = ?",
                        std::string(tag));
@@ -670,6 +674,7 @@ RptRun RptOpenRun(common::dbutil::Db& db, std::string_view tag, bool reset, std:
         return run;
     }
     run.rpttag = std::string(tag);
+    RptHoldRun(run.rpttag);
     // Owner check and count in one round trip. The result table does not change while it is paged,
     // so the count the registry took after the first page serves every later one (counting a
     // large table would make a page cost the whole result); the table is counted only until that

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "common/config/config.h"
 #include "common/dbutil/background.h"
@@ -23,6 +29,50 @@ constexpr int kBatch = 100;
 std::atomic<int64_t> g_counted{0};
 std::atomic<bool> g_trimming{false};
 
+// The runs the requests in flight hold, and the one the trim is ending. Never destroyed: the
+// background worker may still trim while the process ends.
+struct RunsInUse {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::unordered_map<std::string, int> held;
+    std::unordered_set<std::string> ending;
+};
+
+RunsInUse& InUse() {
+    static auto* runs = new RunsInUse;
+    return *runs;
+}
+
+thread_local RptRequestRuns* current_request_runs = nullptr;
+
+// Marks `tag` as being ended unless a request holds it; a request that names it meanwhile waits.
+class Ending {
+public:
+    explicit Ending(std::string tag) : tag_(std::move(tag)) {
+        RunsInUse& runs = InUse();
+        std::lock_guard lock(runs.mutex);
+        if (runs.held.contains(tag_)) return;
+        runs.ending.insert(tag_);
+        marked_ = true;
+    }
+    ~Ending() {
+        if (!marked_) return;
+        RunsInUse& runs = InUse();
+        {
+            std::lock_guard lock(runs.mutex);
+            runs.ending.erase(tag_);
+        }
+        runs.ended.notify_all();
+    }
+    Ending(const Ending&) = delete;
+    Ending& operator=(const Ending&) = delete;
+    bool marked() const { return marked_; }
+
+private:
+    std::string tag_;
+    bool marked_ = false;
+};
+
 // Trims on `db` unless another thread of the process is trimming.
 void TrimOnce(common::dbutil::Session& db) {
     if (g_trimming.exchange(true)) return;
@@ -37,6 +87,33 @@ int64_t ToInt(const std::optional<std::string>& text) {
 }
 
 }  // namespace
+
+RptRequestRuns::RptRequestRuns() : previous_(current_request_runs) {
+    current_request_runs = this;
+}
+
+RptRequestRuns::~RptRequestRuns() {
+    current_request_runs = previous_;
+    if (held_.empty()) return;
+    RunsInUse& runs = InUse();
+    std::lock_guard lock(runs.mutex);
+    for (const std::string& tag : held_)
+        if (const auto it = runs.held.find(tag); it != runs.held.end() && --it->second <= 0)
+            runs.held.erase(it);
+}
+
+void RptHoldRun(std::string_view tag) {
+    RptRequestRuns* request = current_request_runs;
+    if (request == nullptr || tag.empty()) return;
+    std::string key(tag);
+    if (std::find(request->held_.begin(), request->held_.end(), key) != request->held_.end()) return;
+    RunsInUse& runs = InUse();
+    std::unique_lock lock(runs.mutex);
+    // Bounded: a trim held up by this request's own transaction must not hold it up in turn.
+    runs.ended.wait_for(lock, std::chrono::seconds(5), [&] { return !runs.ending.contains(key); });
+    ++runs.held[key];
+    request->held_.push_back(std::move(key));
+}
 
 int64_t RptKeptRunsBudget() {
     const int64_t mb = common::config::ReadConfig().database.max_kept_runs_mb;
@@ -76,28 +153,42 @@ void RptKeptRunsCheck(common::dbutil::Session& db) {
 
 int64_t RptTrimKeptRuns(common::dbutil::Session& db, int64_t budget) {
     const std::string rpttable = common::dbutil::FullTableName("rpttable");
-    int64_t kept = ToInt(db.QueryScalar("select isnull(sum(rptbytes), 0) from " + rpttable + " where rptbytes > 0"));
+    int64_t kept =
+        ToInt(db.QueryScalar("select isnull(sum(rptbytes), 0) from " + rpttable + " where rptbytes > 0"));
     if (kept <= budget) return kept;
     const int64_t target = budget / 10 * 9;
-    const std::string clear = "exec " + common::dbutil::FullFuncName("p_clearrptdata") + " @rptid = ?, @timeout = 0";
+    const std::string clear =
+        "exec " + common::dbutil::FullFuncName("p_clearrptdata") + " @rptid = ?, @timeout = 0";
     int ended = 0;
+    // Runs a request holds stay counted and at the head of the order; each look reads past them.
+    std::set<std::string> passed;
     while (kept > target) {
-        const auto rows = db.Query("select top (" + std::to_string(kBatch) + ") rtrim(id) as id, rptbytes from " +
-                                   rpttable + " where rptbytes > 0 order by created_at, id");
-        if (rows.empty()) break;
-        for (size_t i = 0; i < rows.size(); ++i) {
+        const auto rows = db.Query("select top (" + std::to_string(kBatch + passed.size()) +
+                                   ") rtrim(id) as id, rptbytes from " + rpttable +
+                                   " where rptbytes > 0 order by accessed_at, created_at, id");
+        size_t looked = 0;
+        for (size_t i = 0; i < rows.size() && kept > target; ++i) {
             const auto row = rows[i];
             const std::string id = row.Text("id");
+            if (passed.contains(id)) continue;
+            ++looked;
+            const Ending ending(id);
+            if (!ending.marked()) {
+                passed.insert(id);
+                continue;
+            }
             db.Exec(clear, id);
             // Counted no more, also when the procedure kept its row.
             db.Exec("update " + rpttable + " set rptbytes = 0 where id = ?", id);
             kept -= row.Int("rptbytes");
             ++ended;
-            if (kept <= target) break;
         }
+        if (looked == 0) break;
     }
-    zucommon::util::MainLog().Info("报表数据超出空间上限，最早的报表已提前结束",
-                                   {{"ended", ended}, {"kept_mb", std::max<int64_t>(kept, 0) >> 20},
+    zucommon::util::MainLog().Info("报表数据超出空间上限，最久未读的报表已提前结束",
+                                   {{"ended", ended},
+                                    {"held", passed.size()},
+                                    {"kept_mb", std::max<int64_t>(kept, 0) >> 20},
                                     {"budget_mb", budget >> 20}});
     return std::max<int64_t>(kept, 0);
 }

@@ -234,10 +234,10 @@ TEST_F(RptRunnerTsql, ANewQueryEndsOnlyTheRunOfTheTagSent) {
         EXPECT_TRUE(alive(tag)) << tag;
 }
 
-// Each new run counts the space its table takes in its registry row; past the budget the oldest
-// runs end (table, row) before their three hours, the newest stay, and a further page of an
-// ended run answers as an expired run.
-TEST_F(RptRunnerTsql, RunsPastTheKeptBudgetEndOldestFirst) {
+// Each new run counts the space its table takes in its registry row; past the budget the runs read
+// longest ago end (table, row) before their three hours, the ones read since stay, and a further
+// page of an ended run answers as an expired run.
+TEST_F(RptRunnerTsql, RunsPastTheKeptBudgetEndReadLongestAgoFirst) {
     auto& db = Db();
     const std::string rpttable = common::dbutil::FullTableName("rpttable");
     db.Exec("update " + rpttable + " set rptbytes = 0");  // the runs of the tests before
@@ -252,13 +252,15 @@ TEST_F(RptRunnerTsql, RunsPastTheKeptBudgetEndOldestFirst) {
     }
     // 48 rows at what a row of the first page took: a page of 20 rows tells the same as all of them.
     EXPECT_NEAR(static_cast<double>(sizes[0]), static_cast<double>(sizes[1]), 0.2 * static_cast<double>(sizes[1]));
-    for (int i = 0; i < 3; ++i)  // made a minute apart, the first the oldest
-        db.Exec("update " + rpttable + " set created_at = dateadd(minute, ?, getdate()) where id = ?", i - 3,
-                tags[i]);
+    for (int i = 0; i < 3; ++i)  // read a minute apart, the first longest ago, but made the other way round
+        db.Exec("update " + rpttable +
+                    " set accessed_at = dateadd(minute, ?, getdate()), created_at = dateadd(minute, ?, getdate())"
+                    " where id = ?",
+                i - 3, -i - 3, tags[i]);
 
     // Nothing ends while the runs fit.
     EXPECT_EQ(RptTrimKeptRuns(db, sizes[0] + sizes[1] + sizes[2]), sizes[0] + sizes[1] + sizes[2]);
-    // The two newest fit nine tenths of the budget: only the oldest ends.
+    // The two read last fit nine tenths of the budget: only the one read longest ago ends.
     const int64_t budget = (sizes[1] + sizes[2]) * 10 / 9 + 10;
     EXPECT_EQ(RptTrimKeptRuns(db, budget), sizes[1] + sizes[2]);
     EXPECT_FALSE(common::dbutil::ExistTable(db, "kxrpt.r" + tags[0]));

@@ -10,6 +10,7 @@
 #include "httpsrv/router.h"
 #include "httpsrv/vantoq/httpbase/gate.h"
 #include "services/permission.h"
+#include "services/rpt_space.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
@@ -131,6 +132,8 @@ void Serve(Context& ctx, Guard guard, std::string_view name, ReplyFunc handler) 
         RefuseNulTexts(ctx);
         std::optional<services::RequestRightsScope> lent;
         if (request.HasSession()) lent.emplace(request.Rights());
+        // The report runs the handler makes or reads stay until its reply is written.
+        const services::RptRequestRuns runs;
         handler(request).WriteTo(ctx);
     } catch (const zucommon::util::Error& e) {
         httputil::ReplyThrownError(ctx, e);
