@@ -208,6 +208,7 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "Delivery_Date",
      .print_type = "Wout",
      .log_module = "仓库出货单",
+     .save_text = SaveTextReading::kLoose,
      .lines = {"DeliveryGoods", "DeliveryDetail", "DeliveryGoodsID"},
      .price_column = "UnitPrice",
      .stock = StockMove::kOut,
@@ -227,6 +228,7 @@ constexpr BillKind kBillKinds[] = {
      .print_type = "Sorting",
      .log_module = "配货单",
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .lines = {"SortingGoods", "SortingDetail", "SortingGoodsID"},
      .price_column = "UnitPrice",
      .accounting_module = "Sorting",
@@ -242,6 +244,7 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "Receipt_Date",
      .print_type = "WReturn",
      .log_module = "收退货单",
+     .save_text = SaveTextReading::kLoose,
      .lines = {"PuReceiptGoods", "PuReceiptDetail", "PuReceiptGoodsID"},
      .staging = {"PuReceiptSSGoods", "PuReceiptSSDetail", "PuReceiptSSGoodsID"},
      .price_column = "BalancePrice",
@@ -265,6 +268,7 @@ constexpr BillKind kBillKinds[] = {
      .letter = "T",
      .posted_time = false,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .lines = {"RenoticeGoods", "RenoticeDetail", "RenoticeGoodsID"},
      .price_column = "BalancePrice",
      .texts = {.not_found = kBillNotFound},
@@ -277,6 +281,7 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "Order_Date",
      .posted_time = false,
      .save_state = SaveStateReading::kNotUsed,  // a save takes no state: an order is audited by its route
+     .save_text = SaveTextReading::kLoose,
      .lines = {"OrderGoods", "OrderDetail", "OrderGoodsID"},
      .price_column = "UnitPrice",
      .delivery_date_column = "deliver_date",
@@ -605,6 +610,7 @@ constexpr BillKind kBillKinds[] = {
      .posted_time = false,
      .save_state = SaveStateReading::kIntegerOrTrue,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .customer_column = "Customer_ID",
      .texts = kMoneyBillTexts},
     {.name = "payment",
@@ -618,6 +624,7 @@ constexpr BillKind kBillKinds[] = {
      .posted_time = false,
      .save_state = SaveStateReading::kIntegerOrTrue,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .supplier_column = "Supply_No",
      .texts = kMoneyBillTexts},
     {.name = "receivable_fee",
@@ -630,6 +637,7 @@ constexpr BillKind kBillKinds[] = {
      .posted_time = false,
      .save_state = SaveStateReading::kIntegerOrTrue,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .customer_column = "Customer_ID",
      .texts = kMoneyBillTexts},
     {.name = "payable_fee",
@@ -642,6 +650,7 @@ constexpr BillKind kBillKinds[] = {
      .posted_time = false,
      .save_state = SaveStateReading::kIntegerOrTrue,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .supplier_column = "Supply_No",
      .texts = kMoneyBillTexts},
 };
@@ -785,6 +794,11 @@ int64_t SaveState(const BillKind& kind, const zucommon::util::Json* value) {
 std::string SaveBillDay(const BillKind& kind, const zucommon::util::Json* value) {
     return kind.bill_day == BillDayForm::kAsSent ? zucommon::util::ClientDayTime("bill_date", value)
                                                  : zucommon::util::ClientDay("bill_date", value);
+}
+
+std::string SaveText(const BillKind& kind, std::string_view key, const zucommon::util::Json* value) {
+    return kind.save_text == SaveTextReading::kLoose ? zucommon::util::ClientLooseText(key, value)
+                                                     : zucommon::util::ClientText(key, value);
 }
 
 void KeepUnsentBillKeys(dbutil::Session& db, const BillKind& kind, std::string_view id,

@@ -76,6 +76,12 @@ enum class BillDayForm {
     kAsSent,  // the whole date, a time of day included
 };
 
+/// How a save reads the text keys of the `data` it is sent (its codes, remarks, modes, ids).
+enum class SaveTextReading {
+    kStrict,  // a list or an object is refused: "无效的<key>参数" (ClientText)
+    kLoose,   // a list or an object has no text and counts as empty (ClientLooseText)
+};
+
 struct BillKind {
     std::string_view name{};            // "sale_outbound": how services and tests name the kind
     std::string_view title{};           // "出货单": the kind in messages
@@ -91,6 +97,7 @@ struct BillKind {
     bool posted_time = true;        // the header has PostedTime beside PostedDate (outside "635"/"820")
     SaveStateReading save_state = SaveStateReading::kInteger;
     BillDayForm bill_day = BillDayForm::kDay;
+    SaveTextReading save_text = SaveTextReading::kStrict;
 
     LineTables lines{};  // goods and size rows
     LineTables
@@ -213,6 +220,11 @@ int64_t SaveState(const BillKind& kind, const zucommon::util::Json* value);
 /// empty when the request sends none. Throws Error "无效的日期格式: bill_date" (400) for a date
 /// that does not read.
 std::string SaveBillDay(const BillKind& kind, const zucommon::util::Json* value);
+
+/// A text key `key` of a save of `kind` as the kind reads it (SaveTextReading): a number as its
+/// decimal text, "" when absent or null. Throws Error (400) for a value the reading refuses and
+/// for a NUL in the text.
+std::string SaveText(const BillKind& kind, std::string_view key, const zucommon::util::Json* value);
 
 /// A set with no `fields` writes only what `data` holds: every settable key of the kind that
 /// `data` lacks is filled from the stored bill `id`, so that it is written back as it was. Nothing

@@ -60,9 +60,13 @@ std::vector<std::string> Numbers(const dbutil::Rows& rows) {
 }  // namespace
 
 std::optional<Decimal> PayAmountOf(const Json* v, std::string_view id) {
-    if (v == nullptr) return std::nullopt;
+    // No amount is an amount of 0: the line pays nothing and is left out.
+    if (zucommon::util::IsAbsent(v)) return std::nullopt;
+    if (v->is_string() && zucommon::util::IsBlank(v->get_string())) return std::nullopt;
     const auto text = zucommon::util::ReadMoneyText(*v);
-    if (!text) throw Error("付款方式[" + zucommon::util::ShownValue(id) + "]的金额无效");
+    // Anything else that is no number would leave out a payment the client meant and answer
+    // success for it, so the save is refused.
+    if (!text) throw Error("付款方式[" + zucommon::util::ShownValue(id) + "]的金额无效", 400);
     return Decimal{*text};
 }
 

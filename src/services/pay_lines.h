@@ -38,8 +38,8 @@ struct PayLine {
 
 /// The amount of the pay line `id` as decimal text: a JSON number, or a decimal text (blanks
 /// around it allowed), that the money columns (decimal(18,2)) hold; nullopt when the line has no
-/// amount. Anything else (null, true, "abc", [100], {}, 1e300) is refused with Error
-/// "付款方式[<id>]的金额无效".
+/// amount (absent, null, or a blank text). Anything else (true, "abc", [100], {}, 1e300) is
+/// refused with Error "付款方式[<id>]的金额无效" (errcode 400).
 std::optional<common::dbutil::Decimal> PayAmountOf(const zucommon::util::Json* amount, std::string_view id);
 
 /// The lines of a `pay_datas` value that write rows, in order: lines with an empty id, without

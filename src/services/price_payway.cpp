@@ -58,9 +58,9 @@ std::vector<std::string> GetPaywayList(Session& db) {
 }
 
 std::vector<std::string> GetFactPaywayList(Session& db) {
-    return FirstColumn(
-        db.Query("select rtrim(payment) payway from Payment where rtrim(isnull(payment, '')) <> '' union "
-                 "select rtrim(item) payway from Charges where rtrim(isnull(item, '')) <> ''"));
+    return FirstColumn(db.Query(
+        "select ltrim(rtrim(payment)) payway from Payment where ltrim(rtrim(isnull(payment, ''))) <> '' "
+        "union select ltrim(rtrim(item)) payway from Charges where ltrim(rtrim(isnull(item, ''))) <> ''"));
 }
 
 std::string PaywayColumnName(std::string_view payway) {

@@ -6,6 +6,7 @@
 #include "common/dbutil/column_widths.h"
 #include "support/error_text.h"
 #include "support/fake_db.h"
+#include "zucommon/util/error.h"
 
 namespace services {
 namespace {
@@ -30,12 +31,16 @@ TEST_F(PayLinesTest, LinesThatWriteRows) {
         {R"([{"id":"","amount":3},{"id":"","amount":"x"},{"id":"刷卡","amount":0},{"id":"微信","amount":"0.00"},)"
          R"({"id":"支付宝"},{"amount":4}])",
          {}},
+        // No amount pays nothing: null and an empty or blank text are no amount, as an absent one is.
+        {R"([{"id":"现金","amount":null},{"id":"刷卡","amount":""},{"id":"微信","amount":" "},{"id":"银行","amount":2}])",
+         {{"银行", "2"}}},
         {R"([{"id":"现金","amount":"12.50"},{"id":"-express-","amount":12.5},{"id":"退","amount":-7}])",
          {{"现金", "12.50"}, {"-express-", "12.5"}, {"退", "-7"}}},
         {R"([{"id":"现金","amount":" +3 "},{"id":"刷卡","amount":1234567890123456.0},{"id":"微信","amount":0.1}])",
          {{"现金", "3"}, {"刷卡", "1234567890123456"}, {"微信", "0.1"}}},
         // An exponent form is the number it writes.
-        {R"([{"id":"现金","amount":"1e3"},{"id":"刷卡","amount":"2.5E-1"}])", {{"现金", "1000"}, {"刷卡", "0.25"}}},
+        {R"([{"id":"现金","amount":"1e3"},{"id":"刷卡","amount":"2.5E-1"}])",
+         {{"现金", "1000"}, {"刷卡", "0.25"}}},
         {R"({"id":"现金","amount":1})", {}},
         {R"("现金")", {}},
         {R"([1,null,"现金"])", {}},
@@ -49,11 +54,16 @@ TEST_F(PayLinesTest, LinesThatWriteRows) {
 }
 
 TEST_F(PayLinesTest, AnAmountThatIsNoMoneyRefusesTheWholeValue) {
-    for (const char* amount : {R"("abc")", "[100]", "null", "{}", "true", R"("")", "1e300",
-                               "-1e300", "12345678901234567", R"("12345678901234567.5")", "1e-300"}) {
+    for (const char* amount : {R"("abc")", "[100]", "{}", "true", "false", R"("1 2")", "1e300", "-1e300",
+                               "12345678901234567", R"("12345678901234567.5")", "1e-300"}) {
         const std::string json =
             std::string(R"([{"id":"刷卡","amount":1},{"id":"现金","amount":)") + amount + "}]";
         EXPECT_EQ(ErrorText([&] { Lines(json.c_str()); }), "付款方式[现金]的金额无效") << amount;
+        try {
+            Lines(json.c_str());
+        } catch (const zucommon::util::Error& e) {
+            EXPECT_EQ(e.code(), 400) << amount;
+        }
     }
     EXPECT_EQ(ErrorText([] { PayAmountOf(nullptr, "现金"); }), "(no error)");
 }

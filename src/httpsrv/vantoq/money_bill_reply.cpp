@@ -30,6 +30,7 @@
 #include "zucommon/util/client_date.h"
 #include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
+#include "zucommon/util/text.h"
 #include "zucommon/util/uuid.h"
 
 namespace httpsrv::vantoq {
@@ -93,9 +94,15 @@ MoneyInput ReadInput(const MoneyBill& bill, const JsonArray& fields, const JsonO
                 in.attachments = true;
                 in.attachment_list = services::AttachmentItemsOf(value);
                 break;
-            case MoneyValue::kMoney:
-                in.columns.emplace_back(k->column, dbutil::Decimal{zucommon::util::ClientMoney(k->key, value)});
+            case MoneyValue::kMoney: {
+                // An empty text is no amount, as null is: 0. A text that is no number stays refused,
+                // since a bill saved with 0 would stand for an amount the client never gave.
+                const bool none =
+                    value != nullptr && value->is_string() && zucommon::util::IsBlank(value->get_string());
+                in.columns.emplace_back(
+                    k->column, dbutil::Decimal{none ? "0" : zucommon::util::ClientMoney(k->key, value)});
                 break;
+            }
             case MoneyValue::kDay: {
                 in.day = services::SaveBillDay(KindOf(bill), value);
                 if (in.day.empty()) in.day = std::string(today);
@@ -103,7 +110,7 @@ MoneyInput ReadInput(const MoneyBill& bill, const JsonArray& fields, const JsonO
                 break;
             }
             case MoneyValue::kText: {
-                std::string text = zucommon::util::ClientText(k->key, value);
+                std::string text = services::SaveText(KindOf(bill), k->key, value);
                 if (k->key == bill.party_key) {
                     if (text.empty()) throw Error(std::string(bill.party_empty_text));
                     in.party = text;
@@ -432,12 +439,35 @@ const MultipayForm& FormOf(MultipayParty party) {
 }
 
 // The remark every row of a multi-way receipt carries: the sale bill it came from first.
-std::string MultipayRemark(const JsonObject& data, std::string remark) {
-    const std::string distribute = DataText(data, "sale_distribute_id");
+std::string MultipayRemark(const JsonObject& data, const services::BillKind& kind, std::string remark) {
+    const std::string distribute =
+        services::SaveText(kind, "sale_distribute_id", data.if_contains("sale_distribute_id"));
     if (!distribute.empty()) return "由配货单" + distribute + "自动产生." + remark;
-    const std::string outbound = DataText(data, "sale_outbound_id");
+    const std::string outbound =
+        services::SaveText(kind, "sale_outbound_id", data.if_contains("sale_outbound_id"));
     if (!outbound.empty()) return "由仓库出货单" + outbound + "自动产生." + remark;
     return remark;
+}
+
+// One pay entry that writes a row: a pay way (or a reserved id) and an amount that is not 0.
+struct MultipayEntry {
+    std::string id;
+    std::string amount;
+};
+
+// The entries that write rows, all read before anything is written: an entry without an id or
+// with an empty or zero amount writes nothing; an amount that is no number is refused
+// (services::PayAmountOf), since skipping it would answer success for a payment never recorded.
+std::vector<MultipayEntry> MultipayEntries(const std::vector<const JsonObject*>& lines) {
+    std::vector<MultipayEntry> out;
+    for (const JsonObject* line : lines) {
+        std::string id = DataText(*line, "id");
+        if (id.empty()) continue;
+        const auto read = services::PayAmountOf(line->if_contains("amount"), id);
+        if (!read || services::IsZeroMoney(read->text)) continue;
+        out.push_back({std::move(id), read->text});
+    }
+    return out;
 }
 
 }  // namespace
@@ -453,33 +483,32 @@ Reply MoneyMultipayAdd(Request& r, MultipayParty party) {
             else
                 data[key] = nullptr;
     if (data.empty()) return Reply::Ok();
-    const std::string party_id = DataText(data, form.party_key);
+    const auto& pay_kind = services::GetBillKind(form.pay_kind);
+    const auto& fee_kind = services::GetBillKind(form.fee_kind);
+    const auto text = [&](std::string_view key) {
+        return services::SaveText(pay_kind, key, data.if_contains(key));
+    };
+    const std::string party_id = text(form.party_key);
     if (party_id.empty()) throw Error(form.party_empty_text);
     const Json* entries = data.if_contains("pay_datas");
     if (entries == nullptr || !entries->is_array() || entries->as_array().empty())
         throw Error(std::string(kMoneyPayDatasEmpty));
-    const std::vector<const JsonObject*> lines = zucommon::util::ClientObjects("pay_datas", entries);
+    const std::vector<MultipayEntry> lines =
+        MultipayEntries(zucommon::util::ClientObjects("pay_datas", entries));
     std::string day = zucommon::util::ClientDayTime("bill_date", data.if_contains("bill_date"));
     if (day.empty()) day = services::LocalDateText(r.Now());
     auto& db = r.Db();
     const bool customer = party == MultipayParty::kCustomer;
-    const std::string remark =
-        customer ? MultipayRemark(data, DataText(data, "remark")) : DataText(data, "remark");
+    const std::string remark = customer ? MultipayRemark(data, pay_kind, text("remark")) : text("remark");
     r.Require(form.perm_id, services::rule::kAdd);
-    const auto& pay_kind = services::GetBillKind(form.pay_kind);
-    const auto& fee_kind = services::GetBillKind(form.fee_kind);
     RequireParty(db, pay_kind, party_id);
     CheckClosing(db, pay_kind, day, party_id);
 
     const auto named = PartyOf(pay_kind, party_id);
     services::RunBillWrite(db, named, [&](dbutil::Tx& tx, const services::FoundNames& found) {
-        for (const JsonObject* line : lines) {
-            const JsonObject& e = *line;
-            const std::string id = DataText(e, "id");
-            if (id.empty()) continue;
-            const auto read = services::PayAmountOf(e.if_contains("amount"), id);
-            const std::string amount = read ? read->text : "0";
-            if (services::IsZeroMoney(amount)) continue;
+        for (const MultipayEntry& entry : lines) {
+            const std::string& id = entry.id;
+            const std::string& amount = entry.amount;
             const bool fee = id == kChangeEntry || (customer && id == kExpressEntry);
             const auto& kind = fee ? fee_kind : pay_kind;
             services::MoneyRow row{.posted = true, .user_id = r.UserID()};
@@ -495,15 +524,15 @@ Reply MoneyMultipayAdd(Request& r, MultipayParty party) {
             else
                 row.columns.emplace_back("Payment", id);
             if (customer) {
-                row.columns.emplace_back("Saleman", DataText(data, "salesman_id"));
-                row.columns.emplace_back("SortingID", DataText(data, "sale_distribute_id"));
-                row.columns.emplace_back("DeliveryID", DataText(data, "sale_outbound_id"));
-                row.columns.emplace_back("company_id", DataText(data, "company_id"));
+                row.columns.emplace_back("Saleman", text("salesman_id"));
+                row.columns.emplace_back("SortingID", text("sale_distribute_id"));
+                row.columns.emplace_back("DeliveryID", text("sale_outbound_id"));
+                row.columns.emplace_back("company_id", text("company_id"));
             } else {
                 const bool bank = !fee;
-                row.columns.emplace_back("accounts", bank ? DataText(data, "accounts") : "");
-                row.columns.emplace_back("bank", bank ? DataText(data, "bank") : "");
-                row.columns.emplace_back("accountsname", bank ? DataText(data, "accounts_name") : "");
+                row.columns.emplace_back("accounts", bank ? text("accounts") : "");
+                row.columns.emplace_back("bank", bank ? text("bank") : "");
+                row.columns.emplace_back("accountsname", bank ? text("accounts_name") : "");
             }
             const std::string number = services::InsertMoneyRow(tx, kind, row);
             services::StoreFoundCodes(tx, kind, number, found);

@@ -122,6 +122,13 @@ TEST(ClientValue, TextsRefuseListsObjectsAndNul) {
     EXPECT_EQ(Refusal([&] { ClientText("remark", &object); }), "400 无效的remark参数");
     EXPECT_EQ(Refusal([&] { ClientText("remark", &nul); }), "400 remark不能包含空字符");
 
+    // Read loosely, a value without text counts as empty; a NUL stays refused.
+    EXPECT_EQ(ClientLooseText("remark", &list), "");
+    EXPECT_EQ(ClientLooseText("remark", &object), "");
+    EXPECT_EQ(ClientLooseText("remark", &number), "12");
+    EXPECT_EQ(ClientLooseText("remark", nullptr), "");
+    EXPECT_EQ(Refusal([&] { ClientLooseText("remark", &nul); }), "400 remark不能包含空字符");
+
     EXPECT_EQ(FindNulMember(Parsed(R"({"data":{"name":"x","lines":[{"remark":"ok"}]}})")), std::nullopt);
     EXPECT_EQ(FindNulMember(Parsed(R"({"data":{"lines":[{"remark":"a\u0000b"}]}})")), "remark");
     EXPECT_EQ(FindNulMember(Parsed(R"({"filter":{"keywords":["x","\u0000"]}})")), "keywords");

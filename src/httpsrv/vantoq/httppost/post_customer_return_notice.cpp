@@ -73,9 +73,7 @@ public:
         return data_.if_contains(key);
     }
     bool Has(std::string_view key) const { return Get(key) != nullptr; }
-    std::string Text(std::string_view key) const {
-        return zucommon::util::ClientText(key, Get(key));
-    }
+    std::string Text(std::string_view key) const { return services::SaveText(NoticeKind(), key, Get(key)); }
 
 private:
     const JsonObject& data_;

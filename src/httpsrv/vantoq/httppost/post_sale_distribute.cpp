@@ -249,7 +249,7 @@ SaveKeys AcceptedKeys(const JsonArray& fields, const JsonObject& data) {
 }
 
 std::string KeyText(const SaveKeys& keys, std::string_view key) {
-    return zucommon::util::ClientText(key, keys.values.if_contains(key));
+    return services::SaveText(Kind(), key, keys.values.if_contains(key));
 }
 
 // Whether a save writes the column of `key` (a set has been given the stored values of the keys

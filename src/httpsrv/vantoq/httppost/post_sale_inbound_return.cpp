@@ -67,8 +67,9 @@ const Json& Member(const JsonObject& o, std::string_view key) {
     return v != nullptr ? *v : null;
 }
 
-std::string TextOf(const JsonObject& o, std::string_view key) {
-    return zucommon::util::ClientText(key, o.if_contains(key));
+// A text key of a save, as the kind reads it.
+std::string KeyText(const services::BillKind& kind, const JsonObject& keys, std::string_view key) {
+    return services::SaveText(kind, key, keys.if_contains(key));
 }
 
 // ---- list -----------------------------------------------------------------------------------
@@ -234,8 +235,8 @@ Reply Save(Request& r, bool add) {
         keys = NamedKeys(fields, data, with_attachments);
     }
 
-    const std::string warehouse = TextOf(keys, "warehouse_id");
-    std::string customer = TextOf(keys, "customer_id");
+    const std::string warehouse = KeyText(kind, keys, "warehouse_id");
+    std::string customer = KeyText(kind, keys, "customer_id");
     if (!add) customer = Trim(customer);
     const Json& detail = Member(keys, "detail");
     if (warehouse.empty()) throw Error("收货仓库不能为空");
@@ -250,14 +251,14 @@ Reply Save(Request& r, bool add) {
     h.state = static_cast<int>(services::SaveState(kind, keys.if_contains("state")));
     const std::string day = services::SaveBillDay(kind, keys.if_contains("bill_date"));
     h.bill_date = day.empty() ? services::LocalDateText(r.Now()) : day;
-    h.remark = TextOf(keys, "remark");
-    h.salesman_id = TextOf(keys, "salesman_id");
-    h.balance_account_id = TextOf(keys, "balance_account_id");
-    h.return_mode_id = TextOf(keys, "return_mode_id");
-    h.price_type = TextOf(keys, "outbound_mode");
+    h.remark = KeyText(kind, keys, "remark");
+    h.salesman_id = KeyText(kind, keys, "salesman_id");
+    h.balance_account_id = KeyText(kind, keys, "balance_account_id");
+    h.return_mode_id = KeyText(kind, keys, "return_mode_id");
+    h.price_type = KeyText(kind, keys, "outbound_mode");
     if (h.price_type.empty()) h.price_type = services::kDefaultPriceType;
-    h.manual_code = TextOf(keys, "manual_code");
-    h.return_id = TextOf(keys, "return_id");
+    h.manual_code = KeyText(kind, keys, "manual_code");
+    h.return_id = KeyText(kind, keys, "return_id");
 
     auto& db = r.Db();
     if (add) r.RequireAny(kModules, services::rule::kAdd);

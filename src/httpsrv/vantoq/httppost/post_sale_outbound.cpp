@@ -84,6 +84,11 @@ std::string TextOf(const JsonObject& o, std::string_view key) {
     return zucommon::util::ClientText(key, o.if_contains(key));
 }
 
+// A text key of a save, as the kind reads it.
+std::string KeyText(const JsonObject& keys, std::string_view key) {
+    return services::SaveText(Kind(), key, keys.if_contains(key));
+}
+
 std::string RTrim(std::string s) {
     while (!s.empty() && s.back() == ' ')
         s.pop_back();
@@ -235,9 +240,9 @@ struct SaveValues {
 SaveValues ReadSaveValues(const SaveKeys& in, std::chrono::system_clock::time_point now) {
     const JsonObject& k = in.keys;
     SaveValues v;
-    v.warehouse = TextOf(k, "warehouse_id");
+    v.warehouse = KeyText(k, "warehouse_id");
     if (v.warehouse.empty()) throw Error(std::string(kOutboundWarehouseRequired));
-    v.customer = zucommon::util::TrimSpace(TextOf(k, "customer_id"));
+    v.customer = zucommon::util::TrimSpace(KeyText(k, "customer_id"));
     if (v.customer.empty()) throw Error(std::string(kOutboundCustomerRequired));
     const Json* detail = k.if_contains("detail");
     if (!zucommon::util::IsNonEmptyList(detail)) throw Error(std::string(kOutboundDetailRequired));
@@ -245,13 +250,13 @@ SaveValues ReadSaveValues(const SaveKeys& in, std::chrono::system_clock::time_po
     v.state = services::SaveState(Kind(), k.if_contains("state"));
     v.day = services::SaveBillDay(Kind(), k.if_contains("bill_date"));
     if (v.day.empty()) v.day = services::LocalDateText(now);
-    v.remark = TextOf(k, "remark");
-    v.salesman = TextOf(k, "salesman_id");
-    v.freight_mode = TextOf(k, "freight_mode_id");
-    v.distribute = TextOf(k, "distribute_id");
-    v.mode = TextOf(k, "outbound_mode");
+    v.remark = KeyText(k, "remark");
+    v.salesman = KeyText(k, "salesman_id");
+    v.freight_mode = KeyText(k, "freight_mode_id");
+    v.distribute = KeyText(k, "distribute_id");
+    v.mode = KeyText(k, "outbound_mode");
     if (v.mode.empty()) v.mode = "补货";
-    v.manual_code = TextOf(k, "manual_code");
+    v.manual_code = KeyText(k, "manual_code");
     return v;
 }
 
@@ -326,7 +331,7 @@ void SaveExtra(Session& tx, const std::string& id, const SaveValues& v, const Sa
     } else if (!pay_datas.is_null()) {
         stored = zucommon::util::ToJson(pay_datas);
     }
-    const std::string balance = TextOf(in.keys, "balance_account_id");
+    const std::string balance = KeyText(in.keys, "balance_account_id");
     tx.Exec(sql::kSaleOutboundOwnRow, id, v.salesman, balance, balance, stored);
     services::WriteAccountingData(tx, "Delivery", id);
     if (v.state == 1 && !retail) {

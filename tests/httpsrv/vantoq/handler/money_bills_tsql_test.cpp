@@ -447,7 +447,7 @@ TEST_F(MoneyBillsTsql, AMultiWayReceiptWritesPostedRowsOrNothing) {
     EXPECT_NE(failed.errcode(), 0);
     EXPECT_EQ(Count("Payment") + Count("Charges") + Count("SysLog"), before);
     // An amount that is no money is refused, not read as 0, and takes the rows before it along.
-    for (const char* amount : {"1e300", R"("abc")", "[100]", "null"})
+    for (const char* amount : {"1e300", R"("abc")", "[100]", "{}", "true"})
         EXPECT_EQ(Call("/receipt_multipay.add",
                        std::string(R"({"fields":[],"data":{"customer_id":"C2","pay_datas":[)"
                                    R"({"id":"现金","amount":1},{"id":"刷卡","amount":)") +
@@ -462,6 +462,75 @@ TEST_F(MoneyBillsTsql, AMultiWayReceiptWritesPostedRowsOrNothing) {
                                       R"("pay_datas":[{"id":"现金","amount":1}]}})")
             .errmsg(),
         "在2020-05-10存在应收款结存，此日期之前的单据不能保存");
+}
+
+// A multi-way entry pays its amount: one sent without an amount (null, an empty text) pays nothing
+// and is left out, as one of 0 is; one whose amount is no number refuses the whole request in the
+// server's words before anything is written, since leaving it out would answer success for a
+// payment never recorded. The header keys are text: a list or an object counts as empty.
+TEST_F(MoneyBillsTsql, MultiWayEntriesPayWhatTheirAmountsRead) {
+    const struct {
+        const char* path;
+        const char* party;
+        const char* rows;  // the rows its entries write
+    } kRoutes[] = {
+        {"/receipt_multipay.add", R"("customer_id":"C2")", "Payment"},
+        {"/payment_multipay.add", R"("supplier_id":"V2")", "Payments"},
+    };
+    const auto call = [](const char* path, const std::string& data) {
+        return Call(path, R"({"fields":[],"data":{)" + data + "}}");
+    };
+    for (const auto& r : kRoutes) {
+        SCOPED_TRACE(r.path);
+        const std::string party = r.party;
+        for (const char* amount : {R"("abc")", "true", "[1]", "{}", R"("1e300")"}) {
+            const std::string before = Count(r.rows) + "/" + Count("SysLog");
+            const auto refused =
+                call(r.path, party + R"(,"pay_datas":[{"id":"现金","amount":1},{"id":"刷卡","amount":)" +
+                                 amount + "}]");
+            EXPECT_EQ(refused.errcode(), 400) << amount;
+            EXPECT_EQ(refused.errmsg(), "付款方式[刷卡]的金额无效") << amount;
+            EXPECT_EQ(Count(r.rows) + "/" + Count("SysLog"), before) << amount;
+        }
+        const auto skipped =
+            call(r.path, party + R"(,"remark":[1],"pay_datas":[{"id":"现金","amount":null},)"
+                                 R"({"id":"刷卡","amount":""},{"id":"微信","amount":" "},)"
+                                 R"({"id":"支付宝","amount":"0"},{"id":"银行","amount":" 12.5 "}])");
+        ASSERT_EQ(skipped.errcode(), 0) << skipped.body;
+        EXPECT_EQ(
+            Scalar(std::string("select Payment+'|'+cast(Amount as varchar)+'|'+isnull(Remarks,'?') from ") +
+                   r.rows + " where Payment=N'银行'"),
+            "银行|12.50|");
+        EXPECT_EQ(Count(r.rows), "1");
+        EXPECT_EQ(call(r.path, std::string(r.party).substr(0, std::string(r.party).find(':') + 1) +
+                                   R"({},"pay_datas":[{"id":"现金","amount":1}])")
+                      .errmsg(),
+                  std::string(r.path).starts_with("/receipt") ? "付款客户不能为空" : "供应商不能为空");
+    }
+}
+
+// The text keys of a money bill are text: a number is its decimal text, a list or an object counts
+// as empty, and an empty party is refused as a missing one. An empty amount is no amount: 0.
+TEST_F(MoneyBillsTsql, TextKeysWithoutTextCountAsEmpty) {
+    for (const Bill* b : kBills) {
+        SCOPED_TRACE(b->name);
+        const std::string none = Add(*b, R"("amount":"")");
+        EXPECT_EQ(Scalar("select cast(Amount as varchar)" + Where(*b, none)), "0.00");
+        const char* remark = std::string_view(b->table) == "PayCharge" ? "Remark" : "Remarks";
+        for (const std::string value : {"[1]", "{}", "12.5"}) {
+            const std::string id = Add(*b, R"("amount":1,"remark":)" + value);
+            ASSERT_FALSE(id.empty()) << value;
+            EXPECT_EQ(Scalar(std::string("select isnull(") + remark + ",'?')" + Where(*b, id)),
+                      value == "12.5" ? "12.5" : "")
+                << value;
+            const auto no_party = Call(*b, "add",
+                                       std::string(R"({"fields":[],"data":{")") + b->party_key + R"(":)" +
+                                           value + R"(,"amount":1}})");
+            if (value != "12.5") {
+                EXPECT_EQ(no_party.errmsg(), b->no_party) << value;
+            }
+        }
+    }
 }
 
 TEST_F(MoneyBillsTsql, AMultiWayPaymentPaysPerWayAndRoundsOffAsAFee) {

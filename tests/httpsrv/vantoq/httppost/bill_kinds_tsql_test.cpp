@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
+#include <map>
 
 #include <string>
 
@@ -211,14 +213,92 @@ TEST_F(BillKindsTsql, ASaveThatFailsHalfwayLeavesNoRows) {
     }
 }
 
+// A text key a save reads is text: a number is its decimal text, and a list or an object, which
+// has no text, counts as empty, so that it is saved empty and a required key sent so is refused
+// in the kind's own words for a missing value. A NUL in a text is refused before any SQL.
+TEST_F(BillKindsTsql, TextKeysWithoutTextCountAsEmpty) {
+    const std::map<std::string_view, std::pair<const char*, const char*>> kRequired = {
+        {"sale_outbound", {"出货仓库不能为空", "收货客户不能为空"}},
+        {"sale_distribute", {"出货仓库不能为空", "收货客户不能为空"}},
+        {"sale_inbound_return", {"收货仓库不能为空", "退货客户不能为空"}},
+        {"customer_return_notice", {"收货仓库不能为空", "退货客户不能为空"}},
+    };
+    const auto add = [](const Kind& k, const std::string& members) {
+        return Post(k.add,
+                    R"({"fields":[],"data":{"bill_date":"2030-05-02",)" + members + "," + kLines + "}}");
+    };
+    const std::string parties = R"("warehouse_id":"W1","customer_id":"C1")";
+    const auto stored = [](const Kind& k, const std::string& id) {
+        return Scalar(std::string("select isnull(Remark,'')+'|'+isnull(Saleman,'') from ") + k.table +
+                      " where " + k.id_column + "='" + id + "'");
+    };
+    for (const Kind& k : kKinds) {
+        SCOPED_TRACE(k.name);
+        const auto& [no_warehouse, no_customer] = kRequired.at(k.name);
+        for (const std::string value : {"[1]", "{}", R"([])", R"({"a":"急"})"}) {
+            const auto saved = add(k, parties + R"(,"remark":)" + value + R"(,"salesman_id":)" + value);
+            ASSERT_EQ(saved.errcode(), 0) << value << ": " << saved.body;
+            EXPECT_EQ(stored(k, std::string(saved.data().at("id").as_string())), "|") << value;
+            const std::string headers = Count(k);
+            EXPECT_EQ(add(k, R"("warehouse_id":)" + value + R"(,"customer_id":"C1")").errmsg(), no_warehouse);
+            EXPECT_EQ(add(k, R"("warehouse_id":"W1","customer_id":)" + value).errmsg(), no_customer);
+            EXPECT_EQ(Count(k), headers);
+        }
+        const auto numbers = add(k, parties + R"(,"remark":12.5,"salesman_id":7)");
+        ASSERT_EQ(numbers.errcode(), 0) << numbers.body;
+        EXPECT_EQ(stored(k, std::string(numbers.data().at("id").as_string())), "12.5|7");
+        const auto nul = add(k, parties + R"(,"remark":"a\u0000b")");
+        EXPECT_EQ(nul.errcode(), 400);
+        EXPECT_EQ(nul.errmsg(), "remark不能包含空字符");
+    }
+}
+
+// A bill list shows one column per pay way, named without the blanks around it: " 现金" and "现金 "
+// are one pay way, whose column holds the amounts of both.
+TEST_F(BillKindsTsql, PayWayColumnsAreOnePerTrimmedName) {
+    const struct {
+        const char* kind;
+        ReplyFunc list;
+        double amount;
+    } kLists[] = {
+        {"sale_outbound", SaleOutboundList, 15},
+        {"sale_distribute", SaleDistributeList, 15},
+        {"sale_inbound_return", SaleInboundReturnList, -15},
+    };
+    for (const auto& l : kLists) {
+        SCOPED_TRACE(l.kind);
+        const Kind& k = *std::find_if(std::begin(kKinds), std::end(kKinds), [&](const Kind& kind) {
+            return std::string_view(kind.name) == l.kind;
+        });
+        const auto saved = Post(
+            k.add, R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1","bill_date":"2030-05-02",)"
+                   R"("state":1,"pay_datas":[{"id":" 现金","amount":10},{"id":"现金 ","amount":5}],)" +
+                       std::string(kLines) + "}}");
+        ASSERT_EQ(saved.errcode(), 0) << saved.body;
+        const auto list = Post(l.list, R"({"reset":true,"filter":{"date_type":"all"}})");
+        ASSERT_EQ(list.errcode(), 0) << list.body;
+        ASSERT_EQ(list.data().as_array().size(), 1u) << list.body;
+        std::string columns;
+        for (const auto& member : list.data().as_array()[0].as_object())
+            if (member.key().starts_with("_m_")) columns += std::string(member.key()) + ";";
+        EXPECT_EQ(columns, "_m_现金_m_;");
+        EXPECT_EQ(list.data().as_array()[0].at("_m_现金_m_").to_number<double>(), l.amount);
+        for (const char* table : {"Payment", "Charges", k.table})
+            Db().Exec(std::string("delete from ") + table);
+    }
+}
+
 // Every kind that keeps typed payments reads them alike: an amount that is no money, or a line
 // that is no object, refuses the save, audited at save or not, and nothing of the bill or its
-// payments stays; money read as text still posts.
+// payments stays; a line without an amount (null, an empty text) pays nothing and is left out;
+// money read as text still posts.
 TEST_F(BillKindsTsql, PayAmountsThatAreNoMoneyRefuseTheSave) {
     const std::pair<const char*, const char*> kRefused[] = {
         {R"([{"id":"现金","amount":1e300}])", "付款方式[现金]的金额无效"},
         {R"([{"id":"现金","amount":"abc"}])", "付款方式[现金]的金额无效"},
         {R"([{"id":"现金","amount":[100]}])", "付款方式[现金]的金额无效"},
+        {R"([{"id":"现金","amount":{}}])", "付款方式[现金]的金额无效"},
+        {R"([{"id":"现金","amount":true}])", "付款方式[现金]的金额无效"},
         {R"([{"id":"现金","amount":30},1])", "无效的pay_datas参数"},
         {R"([["现金",30]])", "无效的pay_datas参数"},
     };
@@ -233,16 +313,22 @@ TEST_F(BillKindsTsql, PayAmountsThatAreNoMoneyRefuseTheSave) {
                                R"("bill_date":"2030-05-02","state":)" + state + R"(,"pay_datas":)" + pay_datas +
                                "," + kLines + "}}");
                 EXPECT_EQ(refused.errmsg(), text) << state << " " << pay_datas;
+                if (std::string_view(text).starts_with("付款方式")) {
+                    EXPECT_EQ(refused.errcode(), 400);
+                }
             }
         EXPECT_EQ(Count(k), headers);
         EXPECT_EQ(Scalar(std::string("select count(*) from ") + k.goods), "0");
         EXPECT_EQ(Scalar("select count(*) from Payment"), "0");
         const auto saved = Post(
             k.add, R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1","bill_date":"2030-05-02",)"
-                   R"("state":1,"pay_datas":[{"id":"现金","amount":"30"}],)" +
+                   R"("state":1,"pay_datas":[{"id":"现金","amount":"30"},{"id":"刷卡","amount":null},)"
+                   R"({"id":"微信","amount":""},{"id":"-change-","amount":" "}],)" +
                        std::string(kLines) + "}}");
         ASSERT_EQ(saved.errcode(), 0) << saved.body;
         EXPECT_EQ(Scalar("select count(*) from Payment where Posted=1 and abs(Amount)=30"), "1");
+        EXPECT_EQ(Scalar("select count(*) from Payment") + "/" + Scalar("select count(*) from Charges"),
+                  "1/0");
         Db().Exec("delete from Payment");
     }
 }

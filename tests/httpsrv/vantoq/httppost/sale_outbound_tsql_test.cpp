@@ -322,7 +322,7 @@ TEST_F(SaleOutboundFlow, PayLinesAreReadStrictly) {
         {R"({"id":"现金","amount":-1e300})", "付款方式[现金]的金额无效"},
         {R"({"id":"现金","amount":"abc"})", "付款方式[现金]的金额无效"},
         {R"({"id":"现金","amount":[100]})", "付款方式[现金]的金额无效"},
-        {R"({"id":"现金","amount":null})", "付款方式[现金]的金额无效"},
+        {R"({"id":"现金","amount":true})", "付款方式[现金]的金额无效"},
         {R"({"id":"现金","amount":{}})", "付款方式[现金]的金额无效"},
         {R"({"id":"-change-","amount":"12345678901234567"})", "付款方式[-change-]的金额无效"},
         {R"({"id":")" + wide + R"(","amount":1})", "字段[pay_datas.id]不能超过50个字节(25个汉字)"},

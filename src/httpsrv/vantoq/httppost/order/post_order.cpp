@@ -57,7 +57,7 @@ struct OrderHeader {
 
 // A value read as text: numbers as their decimal text, anything else that is not text as empty.
 std::string KeyText(const JsonObject& data, std::string_view key) {
-    return zucommon::util::ClientText(key, data.if_contains(key));
+    return services::SaveText(OrderKind(), key, data.if_contains(key));
 }
 
 // The chosen keys copied from `data`; nullopt when no key is chosen.

@@ -122,10 +122,10 @@ begin
             set @col = quotename(N'_m_' + @payname + N'_m_', N'"')
             set @sql = N'update a set a.' + @col + N' = p.amount from ' + @table + N' a inner join '
                 + N'(select PureceiptID, sum(Amount) amount from dbo.Payment with (nolock) where Posted = 1 '
-                + N'and rtrim(Payment) = @payname group by PureceiptID) p on p.PureceiptID = a.resid; '
+                + N'and ltrim(rtrim(Payment)) = @payname group by PureceiptID) p on p.PureceiptID = a.resid; '
                 + N'update a set a.' + @col + N' = isnull(a.' + @col + N', 0) + p.amount from ' + @table + N' a inner join '
                 + N'(select PureceiptID, sum(Amount) amount from dbo.Charges with (nolock) where Posted = 1 '
-                + N'and rtrim(Item) = @payname group by PureceiptID) p on p.PureceiptID = a.resid'
+                + N'and ltrim(rtrim(Item)) = @payname group by PureceiptID) p on p.PureceiptID = a.resid'
             exec sp_executesql @sql, N'@payname varchar(100)', @payname
             set @i = @i + 1
         end

@@ -43,11 +43,12 @@ reaches a batch.
     end{{end -}}
 
 {{- /* The pay ways a report gives a money column each: every name used on a receipt (Payment) or
-a fee row (Charges), as the column name. */ -}}
+a fee row (Charges), without the blanks around it, as the column name (" 现金" and "现金 " are one
+pay way). */ -}}
 {{define "payway_names"}}
-        select rtrim(Payment) name from dbo.Payment with (nolock) where rtrim(isnull(Payment, '')) <> ''
+        select ltrim(rtrim(Payment)) name from dbo.Payment with (nolock) where ltrim(rtrim(isnull(Payment, ''))) <> ''
         union
-        select rtrim(Item) name from dbo.Charges with (nolock) where rtrim(isnull(Item, '')) <> ''
+        select ltrim(rtrim(Item)) name from dbo.Charges with (nolock) where ltrim(rtrim(isnull(Item, ''))) <> ''
     {{end -}}
 
 {{- /* The next column of the table named by @table after the column id in @column_id: its name

@@ -1079,7 +1079,7 @@ TEST_F(ExtremeValuesTsql, PayLinesAreAnsweredByTheServer) {
     const std::string session = NewSession();
     const auto before = Fingerprint();
     for (const auto& route : routes)
-        for (const char* amount : {"1e300", "-1e300", R"("abc")", "[100]", "null", "{}", "true"}) {
+        for (const char* amount : {"1e300", "-1e300", R"("abc")", "[100]", "{}", "true"}) {
             const std::string body = std::string(R"({"fields":[],"data":{)") + route.data +
                                      R"("pay_datas":[{"id":"现金","amount":)" + amount + "}]}}";
             const Reply reply = Send(route.path, table.at(route.path), body, session);

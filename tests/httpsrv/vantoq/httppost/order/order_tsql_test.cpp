@@ -224,6 +224,50 @@ TEST_F(OrderTsql, SaveRefusals) {
     EXPECT_EQ(Msg(Post(OrderAdd, body, "U2")), "没有新增权限");
 }
 
+// Every key but the lines is read as text: a number is its decimal text, a value without text (a
+// list, an object) counts as empty, on add and on set alike. An empty customer is refused as a
+// missing one, an empty type is the default type, and a required-field rule meets the empty value.
+TEST_F(OrderTsql, KeysWithoutTextCountAsEmpty) {
+    const std::string lines =
+        R"("detail":[{"goods_id":"A","price":1,"detail":[{"color_id":"RED","size_id":"S","quantity":1}]}])";
+    const auto head = [&](const std::string& id) {
+        return Scalar(
+            "select isnull(Remark,'?')+'|'+isnull(Saleman,'?')+'|'+[Type]+'|'+isnull([Mode],'?') "
+            "from Orders where OrderID=?",
+            {id});
+    };
+    const std::string id =
+        AddOrder(R"("remark":"r","salesman_id":"S9","order_type":"期货","order_mode":"M",)");
+    EXPECT_EQ(head(id), "r|S9|期货|M");
+    for (const std::string value : {"[1]", "{}", R"(["r"])", R"({"a":1})"}) {
+        const std::string keys = R"("remark":)" + value + R"(,"salesman_id":)" + value + R"(,"order_type":)" +
+                                 value + R"(,"order_mode":)" + value + ",";
+        const auto added =
+            Post(OrderAdd, R"({"fields":[],"data":{"customer_id":"C1",)" + keys + lines + "}}");
+        ASSERT_EQ(Code(added), 0) << value << ": " << zucommon::util::ToJson(added);
+        EXPECT_EQ(head(std::string(added.at("data").at("id").as_string())), "||补货|") << value;
+        const auto set = Post(OrderSet, R"({"id":")" + id + R"(","fields":[],"data":{"customer_id":"C1",)" +
+                                            keys + lines + "}}");
+        ASSERT_EQ(Code(set), 0) << value << ": " << zucommon::util::ToJson(set);
+        EXPECT_EQ(head(id), "||补货|") << value;
+        const auto no_customer =
+            Post(OrderAdd, R"({"fields":[],"data":{"customer_id":)" + value + "," + lines + "}}");
+        EXPECT_EQ(Code(no_customer), 500) << value;
+        EXPECT_EQ(Msg(no_customer), "客户不能为空") << value;
+    }
+    const auto numbers = Post(OrderSet, R"({"id":")" + id +
+                                            R"(","fields":[],"data":{"customer_id":"C1","remark":12.5,)"
+                                            R"("salesman_id":7,"order_type":2024,"order_mode":0,)" +
+                                            lines + "}}");
+    ASSERT_EQ(Code(numbers), 0) << zucommon::util::ToJson(numbers);
+    EXPECT_EQ(head(id), "12.5|7|2024|0");
+    Db().Exec(
+        "insert into ValidateSetting(ModuleID,FieldName,IsValidate,Message) values('ReNewOrder','Remark',1,"
+        "N'请填写备注')");
+    EXPECT_EQ(Msg(Post(OrderAdd, R"({"fields":[],"data":{"customer_id":"C1","remark":[1],)" + lines + "}}")),
+              "请填写备注");
+}
+
 // A save that fails after its header and a goods line are written (a size row the table refuses)
 // leaves nothing behind, and the next save on the pool goes through.
 TEST_F(OrderTsql, ASaveThatFailsHalfwayLeavesNoRows) {

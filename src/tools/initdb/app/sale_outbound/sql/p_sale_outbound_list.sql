@@ -125,8 +125,8 @@ begin
             set @col = N'"' + replace(N'_m_' + @name + N'_m_', N'"', N'""') + N'"'
             set @sql = N'update a set ' + @col + N' = m.amount from ' + @table + N' a inner join ('
                 + N'select bill, sum(amount) amount from ('
-                + N'select DeliveryID bill, Amount amount from dbo.Payment with (nolock) where Posted = 1 and rtrim(Payment) = @name '
-                + N'union all select DeliveryID bill, Amount amount from dbo.Charges with (nolock) where Posted = 1 and rtrim(Item) = @name'
+                + N'select DeliveryID bill, Amount amount from dbo.Payment with (nolock) where Posted = 1 and ltrim(rtrim(Payment)) = @name '
+                + N'union all select DeliveryID bill, Amount amount from dbo.Charges with (nolock) where Posted = 1 and ltrim(rtrim(Item)) = @name'
                 + N') x group by bill) m on m.bill = a.resid'
             exec sp_executesql @sql, N'@name nvarchar(200)', @name
             set @i = @i + 1

@@ -233,22 +233,22 @@ begin
             set @sql = N''
             if @_bt_sale_outbound = 1 or @_bt_sale_distribute = 1
                 set @sql = @sql + N'update t set ' + @col + N' = (select sum(p.Amount) from dbo.Payment p with (nolock)
-                        where p.Posted = 1 and rtrim(p.Payment) = @p
+                        where p.Posted = 1 and ltrim(rtrim(p.Payment)) = @p
                           and (t.bill_type = ''sale_outbound'' and p.DeliveryID = t.bill_id
                             or t.bill_type = ''sale_distribute'' and p.SortingID = t.bill_id))
                     from ' + @collect + N' t where t.bill_type in (''sale_outbound'', ''sale_distribute'');
                     update t set ' + @col + N' = x.amount from ' + @collect + N' t
                     inner join (select f.DeliveryID, f.SortingID, sum(f.Amount) amount from dbo.Charges f with (nolock)
-                        where f.Posted = 1 and rtrim(f.Item) = @p group by f.DeliveryID, f.SortingID) x
+                        where f.Posted = 1 and ltrim(rtrim(f.Item)) = @p group by f.DeliveryID, f.SortingID) x
                       on t.bill_type = ''sale_outbound'' and x.DeliveryID = t.bill_id
                       or t.bill_type = ''sale_distribute'' and x.SortingID = t.bill_id;'
             if @_bt_receipt = 1
                 set @sql = @sql + N'update t set ' + @col + N' = (select sum(p.Amount) from dbo.Payment p with (nolock)
-                        where p.Posted = 1 and rtrim(p.Payment) = @p and p.Payment_No = t.bill_id)
+                        where p.Posted = 1 and ltrim(rtrim(p.Payment)) = @p and p.Payment_No = t.bill_id)
                     from ' + @collect + N' t where t.bill_type = ''receipt'';'
             if @_bt_receivable_fee = 1
                 set @sql = @sql + N'update t set ' + @col + N' = (select sum(f.Amount) from dbo.Charges f with (nolock)
-                        where f.Posted = 1 and rtrim(f.Item) = @p and f.Charge_No = t.bill_id)
+                        where f.Posted = 1 and ltrim(rtrim(f.Item)) = @p and f.Charge_No = t.bill_id)
                     from ' + @collect + N' t where t.bill_type = ''receivable_fee'';'
             set @sql = @sql + N'update ' + @collect + N' set ' + @col + N' = 0 where ' + @col + N' is null'
             exec sp_executesql @sql, N'@p nvarchar(100)', @payway
