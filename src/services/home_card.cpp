@@ -24,21 +24,19 @@ CastTime DayStart(year_month_day d) {
     return zucommon::util::LocalDayStart(d);
 }
 
-// A custom period's day: an empty text is no bound (`open_end`, the first or last day a date
-// column holds); a text that does not read as a date is refused, or no bound as `unread` says,
-// never guessed at.
-CastTime ReadCustomDay(std::string_view key, std::string_view text, year_month_day open_end,
-                       CardUnreadDay unread) {
-    if (text.find_first_not_of(' ') == std::string_view::npos) return DayStart(open_end);
-    const auto day = zucommon::util::ReadClientDate(text);
-    if (day) return zucommon::util::ClientDateTime(*day);
-    if (unread == CardUnreadDay::kNone) return DayStart(open_end);
+// A custom period's day: a text that does not read as a date, the empty one included, is refused
+// or the zero time as `unread` says, never guessed at.
+CastTime ReadCustomDay(std::string_view key, std::string_view text, CardUnreadDay unread) {
+    if (const auto day = zucommon::util::ReadClientDate(text)) return zucommon::util::ClientDateTime(*day);
+    if (unread == CardUnreadDay::kZeroTime) return CastTime{};
     zucommon::util::ThrowInvalidDate(key);
 }
 
 // A period's day as the bound text of a date: days before year 1 or after 9999 (an open period's
 // neighbours) are held at those ends.
 std::string BoundDay(const CastTime& t) {
+    // The database reads the empty date text, which stands for the zero time, as 1 January 1900.
+    if (t.IsZero()) return "1900-01-01";
     const year_month_day d = zucommon::util::CivilDay(t);
     if (d.year() < year(1)) return "0001-01-01";
     if (d.year() > year(9999)) return "9999-12-31";
@@ -126,8 +124,7 @@ CardPeriods GetCardPeriods(std::string_view date_type, std::string_view begin_da
         prev = {DayStart(year_month_day(d.year() - years(1), January, day(1))),
                 DayStart(year_month_day(d.year() - years(1), December, day(31)))};
     } else if (date_type == "custom") {
-        cur = {ReadCustomDay("begin_date", begin_date, year_month_day(year(1900), January, day(1)), unread),
-               ReadCustomDay("end_date", end_date, year_month_day(year(9999), December, day(31)), unread)};
+        cur = {ReadCustomDay("begin_date", begin_date, unread), ReadCustomDay("end_date", end_date, unread)};
         const CastTime before = zucommon::util::AddDays(cur.begin, -1);
         prev = {zucommon::util::AddDays(before, -WholeDaysBetween(cur.begin, cur.end)), before};
     } else {

@@ -41,20 +41,22 @@ struct SqlTerm {
 enum class CardUnreadDay {
     // Refused: the card's previous and year-ago periods would run before the year 1.
     kRefused,
-    // As no day, like the empty text: the card has only its current period.
-    kNone,
+    // The zero time, the empty text included, as the loose time reading gives it: the card counts
+    // it as that day where it compares days itself (its birthday rule) and binds it as the day the
+    // database reads the empty date text as, 1900-01-01. The card has only its current period.
+    kZeroTime,
 };
 
 /// GetCardPeriods: the periods of `date_type` ("", "today", "yesterday", "7days", "week",
-/// "month", "year", "custom" with `begin_date` and `end_date` read loosely in UTC, an empty text
-/// leaving that end open: from 1900-01-01, up to 9999-12-31). Throws Error "无效的date_type参数"
-/// (errcode 400) for any other word; a custom day that does not read as a date is read as `unread`
-/// says, refused with Error "无效的日期格式: begin_date" (or end_date, errcode 400).
+/// "month", "year", "custom" with `begin_date` and `end_date` read loosely in UTC). Throws Error
+/// "无效的date_type参数" (errcode 400) for any other word; a custom day that does not read as a
+/// date, the empty text included, is read as `unread` says, refused with Error
+/// "无效的日期格式: begin_date" (or end_date, errcode 400).
 CardPeriods GetCardPeriods(std::string_view date_type, std::string_view begin_date, std::string_view end_date,
                            CardUnreadDay unread = CardUnreadDay::kRefused);
 
 /// "cast(<column> as date) between ? and ?" with the period's two days bound (held within the
-/// years 1 to 9999), or an empty term without a period.
+/// years 1 to 9999; the zero time as 1900-01-01), or an empty term without a period.
 SqlTerm CardDayFilter(const std::optional<CardDays>& period, std::string_view column);
 /// " and <term>", or "" for an empty term.
 std::string AndSql(const SqlTerm& term);

@@ -91,9 +91,13 @@ TEST_F(CardPeriodTest, UnknownWordsAndUnreadableDaysAreRefusedAndBlankDaysLeaveT
             EXPECT_EQ(e.code(), 400);
         }
     }
+    // The class card refuses a custom day that does not read, the empty text included: its
+    // previous and year-ago periods would run before the year 1.
     for (const auto& [begin, end, text] :
          {std::tuple{"x", "2024-01-10", "无效的日期格式: begin_date"},
-          std::tuple{"2024-01-01", "-2025-01-02", "无效的日期格式: end_date"}}) {
+          std::tuple{"", "2024-01-10", "无效的日期格式: begin_date"},
+          std::tuple{"2024-01-01", "-2025-01-02", "无效的日期格式: end_date"},
+          std::tuple{"2024-01-01", "", "无效的日期格式: end_date"}}) {
         try {
             GetCardPeriods("custom", begin, end);
             ADD_FAILURE() << begin << " " << end;
@@ -102,26 +106,20 @@ TEST_F(CardPeriodTest, UnknownWordsAndUnreadableDaysAreRefusedAndBlankDaysLeaveT
             EXPECT_EQ(e.code(), 400);
         }
     }
-    // The member card reads a custom day that is no date as no day, as it reads the empty text.
-    for (const auto& [begin, end] :
-         {std::pair{"notadate", "2024-01-10"}, std::pair{"2024-01-01", "2024-02-30"}, std::pair{"x", "y"}}) {
-        const CardPeriods read = GetCardPeriods("custom", begin, end, CardUnreadDay::kNone);
-        const CardPeriods as_empty =
-            GetCardPeriods("custom", zucommon::util::ReadClientDate(begin) ? begin : "",
-                           zucommon::util::ReadClientDate(end) ? end : "");
-        EXPECT_EQ(Days(read.current), Days(as_empty.current)) << begin << " " << end;
-    }
-    // The days are bound, never written into the statement; an open period's neighbours are held
-    // within the years a date holds.
-    const CardPeriods p = GetCardPeriods("custom", "", "2024-01-10");
-    const SqlTerm term = CardDayFilter(p.current, "a.CheckDate");
-    EXPECT_EQ(term.sql, "cast(a.CheckDate as date) between ? and ?");
-    EXPECT_EQ(term.args, (std::vector<common::dbutil::Value>{common::dbutil::Value("1900-01-01"),
-                                                             common::dbutil::Value("2024-01-10")}));
+    // The member card reads such a day, the empty text included, as the zero time, which it binds
+    // as the database's day of the empty date text.
+    const auto bound = [](const char* begin, const char* end) {
+        const CardPeriods p = GetCardPeriods("custom", begin, end, CardUnreadDay::kZeroTime);
+        const SqlTerm term = CardDayFilter(p.current, "a.CheckDate");
+        EXPECT_EQ(term.sql, "cast(a.CheckDate as date) between ? and ?");
+        return term.args.at(0).text() + ".." + term.args.at(1).text();
+    };
+    EXPECT_EQ(bound("2025-12-30", ""), "2025-12-30..1900-01-01");
+    EXPECT_EQ(bound("2025-12-30", "notadate"), "2025-12-30..1900-01-01");
+    EXPECT_EQ(bound("", "2024-01-10"), "1900-01-01..2024-01-10");
+    EXPECT_EQ(bound("x", "2024-02-30"), "1900-01-01..1900-01-01");
+    EXPECT_TRUE(GetCardPeriods("custom", "", "", CardUnreadDay::kZeroTime).current->end.IsZero());
     EXPECT_EQ(AndSql(CardDayFilter(std::nullopt, "a.CheckDate")), "");
-    const CardPeriods open = GetCardPeriods("custom", "2024-01-01", "");
-    EXPECT_EQ(CardDayFilter(open.current, "d").args.back(), common::dbutil::Value("9999-12-31"));
-    EXPECT_EQ(CardDayFilter(open.previous, "d").args.front(), common::dbutil::Value("0001-01-01"));
 }
 
 TEST(CardDecimalTest, TextsSumsAndRates) {

@@ -130,9 +130,11 @@ void RequireFilterKind(std::string_view key, std::string_view param_type, bool s
                        const Json& value) {
     if (sql_int) CheckFilterInt(key, value);
     if (lenient) return;
-    // A value of another kind would be read as no filter at all: the client hears of it.
-    if (param_type == "string" || param_type == "string_slice")
-        RequireMemberKind(key, value, param_type == "string" ? MemberKind::kText : MemberKind::kList);
+    // A value of another kind would be read as no filter at all: the client hears of it. An empty
+    // object names no ids, so a list filter reads it as none, like null (ClientFilterTexts).
+    if (param_type == "string") RequireMemberKind(key, value, MemberKind::kText);
+    if (param_type == "string_slice" && !(value.is_object() && value.get_object().empty()))
+        RequireMemberKind(key, value, MemberKind::kList);
     if (IsIntegerType(param_type)) RequireFilterInteger(key, value);
 }
 

@@ -181,6 +181,11 @@ std::vector<std::string> ClientTexts(std::string_view key, const Json* value) {
     return out;
 }
 
+std::vector<std::string> ClientFilterTexts(std::string_view key, const Json* value) {
+    if (value != nullptr && value->is_object() && value->get_object().empty()) return {};
+    return ClientTexts(key, value);
+}
+
 std::vector<const JsonObject*> ClientObjects(std::string_view key, const Json* value) {
     std::vector<const JsonObject*> out;
     if (IsAbsent(value)) return out;

@@ -63,6 +63,11 @@ bool ClientFlag(std::string_view key, const Json* value, bool absent = false);
 /// boolean or a list holding a list, an object or a boolean, and the NUL text for a U+0000.
 std::vector<std::string> ClientTexts(std::string_view key, const Json* value);
 
+/// ClientFilterTexts: a list filter's ids (a report's customers, warehouses, shops) as every list
+/// filter reads them: ClientTexts, except that an empty object, like null, is the empty list (it
+/// names no ids; an object that holds members is refused, since it names ids no list can read).
+std::vector<std::string> ClientFilterTexts(std::string_view key, const Json* value);
+
 /// ClientObjects: member `key` as a list of objects (lines, pay ways): each member of the list;
 /// empty when absent or null. Throws Error "无效的<key>参数" (errcode 400) for a value that is no
 /// list, or a list with a member that is no object, which would otherwise be left out unseen.

@@ -155,6 +155,12 @@ TEST(SQLBuildFilterParams, AMemberOfAnotherKindIsRefusedUnlessReadLeniently) {
     }
     const JsonObject nulls = Obj(R"({"customers":null,"keywords":null})");
     EXPECT_EQ(SQLBuildFilterParams(&nulls, defs, "@").conditions.size(), 2u);
+    // An empty object names no ids: no ids, as null.
+    const JsonObject empty = Obj(R"({"customers":{}})");
+    const FilterParams no_ids = SQLBuildFilterParams(&empty, defs, "@");
+    EXPECT_THAT(no_ids.conditions, ElementsAre("@customers = ?"));
+    EXPECT_TRUE(no_ids.values[0].value.is_null());
+    EXPECT_TRUE(no_ids.tables.empty());
 
     const auto lenient = Defs(R"([{"param":"keywords","param_type":"string","lenient":true}])");
     const JsonObject listed = Obj(R"({"keywords":["a"]})");

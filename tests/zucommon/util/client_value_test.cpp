@@ -206,6 +206,11 @@ TEST(ClientValue, NumbersFlagsAndListsReadOneWayOrAreRefused) {
     }
     EXPECT_EQ(ClientNumber("k", nullptr, 3), 3);
     EXPECT_TRUE(ClientFlag("k", nullptr, true));
+    // A list filter reads an empty object as no ids; an object that names something stays refused.
+    const Json empty = Parsed("{}"), named = Parsed(R"({"id":"a"})"), listed = Parsed(R"(["a","b"])");
+    EXPECT_TRUE(ClientFilterTexts("k", &empty).empty());
+    EXPECT_EQ(Refusal([&] { ClientFilterTexts("k", &named); }), "400 无效的k参数");
+    EXPECT_EQ(ClientFilterTexts("k", &listed), ClientTexts("k", &listed));
 }
 
 // Lines and pay ways are lists of objects: a member that is no object is refused, never left out.

@@ -183,9 +183,9 @@ Reply CardSalesTotalData(Request& r) {
 
 Reply CardVipTotalData(Request& r) {
     const auto in = r.Bind<CardVipTotalRequest>();
-    // The member card has no previous period: a custom day that is no date is no bound.
+    // The member card has no previous period: a custom day that is no date is the zero time.
     const auto periods =
-        services::GetCardPeriods(in.DateType, in.BeginDate, in.EndDate, services::CardUnreadDay::kNone);
+        services::GetCardPeriods(in.DateType, in.BeginDate, in.EndDate, services::CardUnreadDay::kZeroTime);
     r.AdmitSession(httpbase::DoCheckSession(r.Http()));
     const auto& custom = ::common::config::ReadConfig().custom;
     auto& db = r.Db();

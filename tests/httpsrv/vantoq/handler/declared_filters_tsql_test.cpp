@@ -4,8 +4,9 @@
 // goods or shop, show other figures), or be refused in the server's own words; a bound the
 // list's period rule writes over the client's (under "all", the begin) is listed with the rule
 // instead, and must leave the run as it was. A filter whose run shows what the unfiltered one
-// shows never reached its procedure's terms. The lists are found, and their filters read, from
-// the runs the routes make (services::ListFilterTrace), so that a list added later is walked too.
+// shows never reached its procedure's terms. An id list sent as an empty object runs as unfiltered. The lists
+// are found, and their filters read, from the runs the routes make (services::ListFilterTrace), so that a
+// list added later is walked too.
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ struct ListRun {
 
 struct Tally {
     size_t routes = 0, lists = 0, base_refused = 0, no_rows = 0, filters = 0, changed = 0, refused = 0,
-           shaping = 0, replaced = 0, dropped = 0;
+           shaping = 0, replaced = 0, dropped = 0, empty_objects = 0;
 };
 
 class DeclaredFiltersTsql : public testsupport::ListDataTsqlTest {
@@ -191,6 +192,17 @@ protected:
                     }
                     continue;
                 }
+                // An empty object names no ids: a list filter reads it as none, as the unfiltered run.
+                if (Text(def, "param_type") == "string_slice") {
+                    ++t.empty_objects;
+                    const ListRun run = Send(path, BodyWith("\"" + key + "\":{}"));
+                    if (run.errcode != 0 || run.count != base.count)
+                        failures.push_back(path + " " + key + "={}: " +
+                                           (run.errcode != 0
+                                                ? run.body
+                                                : "rptcount " + std::to_string(run.count.value_or(-1)) +
+                                                      " against " + std::to_string(*base.count)));
+                }
                 bool answered = false;
                 std::string seen;
                 for (const std::string& value : values) {
@@ -222,9 +234,9 @@ protected:
         std::printf(
             "declared filters, slice %zu: %zu routes, %zu lists (%zu refused unfiltered, %zu without rows), "
             "%zu filters: %zu change the count, %zu refused, %zu shape rows, %zu replaced by the period, "
-            "%zu dropped\n",
+            "%zu dropped; %zu id lists sent as {}\n",
             slice, t.routes, t.lists, t.base_refused, t.no_rows, t.filters, t.changed, t.refused, t.shaping,
-            t.replaced, t.dropped);
+            t.replaced, t.dropped, t.empty_objects);
         for (const std::string& f : failures)
             ADD_FAILURE() << f;
     }

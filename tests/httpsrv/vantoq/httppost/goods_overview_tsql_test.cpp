@@ -394,6 +394,9 @@ TEST_F(GoodsOverviewTsql, RetailSalesTrendAndSizes) {
     EXPECT_EQ(Of(Post(GoodsOverviewRetail, R"({"goods_id":"G1","customers":["C1"]})"), "sales_qty"), "3");
     EXPECT_EQ(Post(GoodsOverviewRetail, R"({"goods_id":"G1","customers":["C2","C2"]})").body,
               R"({"errcode":500,"errmsg":"customers中有重复的值: C2","extra":null})");
+    // The overview's own request names its customers as a list: an object is no list of them.
+    EXPECT_EQ(Post(GoodsOverviewRetail, R"({"goods_id":"G1","customers":{}})").body,
+              R"({"errcode":400,"errmsg":"无效的customers参数","extra":null})");
 }
 
 TEST_F(GoodsOverviewTsql, WholesaleSalesNetOfReturns) {

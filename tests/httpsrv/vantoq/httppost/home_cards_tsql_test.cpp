@@ -177,6 +177,16 @@ TEST_F(HomeCardsTsql, MemberCardByPeriod) {
          R"({"total_count":3,"add_count":0,"sales_amount":0,"sales_bill_count":0,"birthday_count":0,)"
          R"("birthday_sales_amount":0,"add_amount":0,"add_amount_bill_count":0,"fund_amount":0,)"
          R"("unconsumed_count":3})"},
+        // An end that is empty or no date is the zero time, the database's 1 January 1900: the
+        // period runs backwards and holds nothing.
+        {R"({"date_type":"custom","begin_date":"2024-03-01","end_date":""})",
+         R"({"total_count":3,"add_count":0,"sales_amount":0,"sales_bill_count":0,"birthday_count":0,)"
+         R"("birthday_sales_amount":0,"add_amount":0,"add_amount_bill_count":0,"fund_amount":0,)"
+         R"("unconsumed_count":3})"},
+        {R"({"date_type":"custom","begin_date":"2024-03-01","end_date":"notadate"})",
+         R"({"total_count":3,"add_count":0,"sales_amount":0,"sales_bill_count":0,"birthday_count":0,)"
+         R"("birthday_sales_amount":0,"add_amount":0,"add_amount_bill_count":0,"fund_amount":0,)"
+         R"("unconsumed_count":3})"},
         // An empty begin runs from 1900; the span of years sets no birthday filter.
         {R"({"date_type":"custom","begin_date":"","end_date":"2024-01-10"})",
          R"({"total_count":3,"add_count":2,"sales_amount":90,"sales_bill_count":1,"birthday_count":3,)"

@@ -229,7 +229,7 @@ Reply RptPfDayBalanceList(Request& r) {
     s.rights.user_no = r.UserID();
     std::tie(s.begin, s.end) = services::ReportRangeDays(in.Filter);
     std::vector<std::string> warehouses;
-    warehouses = zucommon::util::ClientTexts("warehouses", in.Filter.if_contains("warehouses"));
+    warehouses = zucommon::util::ClientFilterTexts("warehouses", in.Filter.if_contains("warehouses"));
     s.walk_ins = ::common::config::ReadConfig().custom.sanke_ids;
 
     // One connection for the warehouse id table; it goes before the transaction ends.

@@ -97,7 +97,7 @@ Terms FilterTerms(const JsonObject& in, const std::string& user_id) {
     for (const auto& [key, column] : kLists) {
         const Json* v = in.if_contains(key);
         if (v == nullptr) continue;
-        const std::vector<std::string> values = zucommon::util::ClientTexts(key, v);
+        const std::vector<std::string> values = zucommon::util::ClientFilterTexts(key, v);
         if (values.empty()) continue;
         std::string marks;
         for (const std::string& value : values) {

@@ -4,11 +4,11 @@
 
 #include "common/dbutil/db.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 #include "services/permission.h"
 #include "zucommon/util/client_value.h"
 #include "zucommon/util/json_writer.h"
 #include "zucommon/util/url_escape.h"
-#include "services/list_filters.h"
 
 namespace httpsrv::vantoq::httppost::retail {
 namespace {
@@ -73,7 +73,7 @@ bool ShowCost(common::dbutil::Session& db, std::string_view user, std::string_vi
 }
 
 std::vector<std::string> OutItems(const JsonObject& extra) {
-    return zucommon::util::ClientTexts("outitems", extra.if_contains("outitems"));
+    return zucommon::util::ClientFilterTexts("outitems", extra.if_contains("outitems"));
 }
 
 // The run's columns: the chosen groupings' in the order of the choices, then the measures and,

@@ -12,11 +12,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <atomic>
-#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -749,7 +749,11 @@ TEST_F(ExtremeValuesTsql, PagingTagsIdsAndDaysAreAnsweredByTheServer) {
          R"({"class_name":"brand","date_type":"custom","begin_date":"x","end_date":"2025-01-02"})", 400,
          "无效的日期格式: begin_date"},
         {"/vantoq/goods_class_sales_data.card",
-         R"({"class_name":"brand","date_type":"custom","begin_date":"","end_date":""})", 0, ""},
+         R"({"class_name":"brand","date_type":"custom","begin_date":"","end_date":""})", 400,
+         "无效的日期格式: begin_date"},
+        {"/vantoq/goods_class_sales_data.card",
+         R"({"class_name":"brand","date_type":"custom","begin_date":"2025-01-02","end_date":""})", 400,
+         "无效的日期格式: end_date"},
         // Days in the other forms SQL Server reads are read as those days; days that do not exist are
         // refused naming the key, on every kind of list filter.
         {"/vantoq/shop_movein.list", R"({"filter":{"created_begin":"2024/04/01","created_end":"20241231"}})",
@@ -799,9 +803,11 @@ TEST_F(ExtremeValuesTsql, PagingTagsIdsAndDaysAreAnsweredByTheServer) {
          R"({"filter":{"customer_id":"ZT0000001","date_begin":"2024/04/01","date_end":"20241231"}})", 0, ""},
         {"/vantoq/saleorder.op.chrecycledate", R"({"order_id":"X1","date":"2024-02-30"})", 400,
          "无效的日期格式: date"},
-        {"/vantoq/saleorder.op.chrecycledate", R"({"order_id":"X1","date":"abc"})", 400, "无效的日期格式: date"},
-        // The member card reads a custom day that is no date as none.
-        {"/vantoq/vip_total_data.card", R"({"date_type":"custom","begin_date":"notadate","end_date":""})", 0, ""},
+        {"/vantoq/saleorder.op.chrecycledate", R"({"order_id":"X1","date":"abc"})", 400,
+         "无效的日期格式: date"},
+        // The member card reads a custom day that is no date as the zero time.
+        {"/vantoq/vip_total_data.card", R"({"date_type":"custom","begin_date":"notadate","end_date":""})", 0,
+         ""},
         // Integer filters past the int of the procedure's parameter.
         {"/vantoq/rpt_sale_outbound.list", R"({"filter":{"state":2147483648}})", 400,
          "字段[state]的数值超出范围"},
@@ -945,36 +951,65 @@ TEST_F(ExtremeValuesTsql, ALongValueIsCutInEveryRefusal) {
     EXPECT_GT(routes, 300u);
 }
 
+// The day members of the lists' filters as their request tables name them, with the parties a
+// list needs before it reads them: each is read as a day, so one that does not read is refused
+// naming it. They come from the requests, never from the lists' declarations, so that a member a
+// list leaves undeclared (and so never reads: the runner passes declared filters only) fails the
+// walk instead of passing it with a run that ignored the day.
+struct RequestDay {
+    const char* path;
+    const char* key;
+    const char* parties;  // the filter's other members, "" or ending in ","
+};
+constexpr RequestDay kRequestDays[] = {
+    {"/vantoq/receivable_check.list", "date_begin", R"("customer_id":"ZT0000001",)"},
+    {"/vantoq/receivable_check.list", "date_end", R"("customer_id":"ZT0000001",)"},
+    {"/vantoq/payable_check.list", "date_begin", R"("supplier_id":"ZV0000001",)"},
+    {"/vantoq/payable_check.list", "date_end", R"("supplier_id":"ZV0000001",)"},
+    {"/vantoq/company_receivable_check.list", "date_begin",
+     R"("company_id":"ZT0000001","customer_id":"ZT0000001",)"},
+    {"/vantoq/company_receivable_check.list", "date_end",
+     R"("company_id":"ZT0000001","customer_id":"ZT0000001",)"},
+    {"/vantoq/rpt_sale_outbound.list", "created_begin", ""},
+    {"/vantoq/rpt_sale_outbound.list", "created_end", ""},
+    {"/vantoq/rpt_sale_outbound.list", "audited_begin", ""},
+    {"/vantoq/rpt_sale_outbound.list", "audited_end", ""},
+    {"/vantoq/rpt_sale_inbound_return.list", "created_begin", ""},
+    {"/vantoq/rpt_sale_inbound_return.list", "audited_end", ""},
+    {"/vantoq/rpt_sale_distribute.list", "created_end", ""},
+    {"/vantoq/rpt_sale_distribute.list", "audited_begin", ""},
+    {"/vantoq/rpt_pf_profit_by_goods.list", "billdate_end", R"("date_type":"all",)"},
+    {"/vantoq/rpt_purchase_inbound_bill.list", "billdate_end", R"("date_type":"custom",)"},
+    {"/vantoq/rpt_warehouse_zk.list", "date_begin", R"("warehouse_id":"ZW0000001","goods_id":"ZG0000001",)"},
+    {"/vantoq/rpt_warehouse_zk.list", "date_end", R"("warehouse_id":"ZW0000001","goods_id":"ZG0000001",)"},
+    {"/vantoq/goods.overview.retail.vip.detail", "date_begin", R"("goods_id":"ZG0000001",)"},
+    {"/vantoq/goods.overview.retail.vip.detail", "date_end", R"("goods_id":"ZG0000001",)"},
+    {"/vantoq/pfgoods.overview.sales.customer.detail", "date_begin", R"("goods_id":"ZG0000001",)"},
+    {"/vantoq/pfgoods.overview.sales.customer.detail", "date_end", R"("goods_id":"ZG0000001",)"},
+};
+
 // Every member that becomes a date parameter is read as a day before any SQL: each route sent every
-// day member it may hold (at the top, in `filter` with a date range, in `data`, and the day filters
-// its list declares) as a day that does not exist, a text, a month past 12, a number text or a
-// boolean, beside the parties a list needs; no statement binds or writes the value as it was
-// sent, and no reply is a database failure. In slices, as the walks above.
+// day member it may hold (at the top, in `filter` with a date range, in `data`, and the day members
+// of its list's request table) as a day that does not exist, a text, a month past 12, a number
+// text or a boolean, beside the parties a list needs; no statement binds or writes the value as it
+// was sent, and no reply is a database failure. Each day member of a list's request table, sent
+// alone as a text that is no day, is refused naming it. In slices, as the walks above.
 template <class SliceIndex>
 class UnreadDaysWalkTsql : public ExtremeValuesTsql {
 protected:
-    // The day members the list of `path` declares, from an unfiltered run.
-    static std::vector<std::string> DeclaredDays(const std::string& path, const Handler& route,
-                                                 const std::string& session) {
+    static std::vector<std::string> RequestDays(const std::string& path) {
         std::vector<std::string> keys;
-        services::ListFilterTrace trace;
-        Send(path, route, "{}", session);
-        for (const auto& def : trace.filters()) {
-            const auto text = [&](std::string_view k) {
-                const auto* v = def.if_contains(k);
-                return v != nullptr && v->is_string() ? std::string(v->get_string()) : std::string();
-            };
-            const std::string key = text("key").empty() ? text("param") : text("key");
-            if (text("param_type") == "date" || key.find("date") != std::string::npos ||
-                key.ends_with("_begin") || key.ends_with("_end"))
-                keys.push_back(key);
-        }
+        for (const RequestDay& d : kRequestDays)
+            if (path == d.path) keys.emplace_back(d.key);
         return keys;
     }
 
     static void WalkUnreadDays(size_t slice) {
         const RouteMap table = BuildPostTable(handler::AllPostTables());
         const Slice routes = SliceOf(table, slice);
+        if (slice == 0)
+            for (const RequestDay& d : kRequestDays)
+                EXPECT_TRUE(table.contains(d.path)) << d.path << " is no route";
         const std::string session = NewSession();
         const std::vector<std::string> unread = {R"("2024-02-30")", R"("abc")", R"("2024-13-01")", R"("1e3")",
                                                  "true"};
@@ -985,10 +1020,10 @@ protected:
             "start",         "end",           "bill_date",     "date",           "audited_begin",
             "audited_end",   "delivery_date", "practise_date", "work_date",      "birthdate",
             "balance_date"};
-        const auto body_with = [&](const std::vector<std::string>& declared, const std::string& v) {
+        const auto body_with = [&](const std::vector<std::string>& listed, const std::string& v) {
             std::string days = std::string(R"("date_type":"custom","date_range":{"dtype":9,"start":)") + v +
                                R"(,"end":)" + v + "}";
-            for (const auto* keys : {&day_keys, &declared})
+            for (const auto* keys : {&day_keys, &listed})
                 for (const std::string& key : *keys)
                     days += ",\"" + key + "\":" + v;
             const std::string parties =
@@ -998,17 +1033,15 @@ protected:
             return "{" + parties + days + R"(,"fields":[],"filter":{)" + parties + days + R"(},"data":{)" +
                    parties + days + "}}";
         };
-        size_t replies = 0, failures = 0, declared_days = 0;
+        size_t replies = 0, failures = 0, request_days = 0, unrefused = 0;
         for (const auto* list : {&routes.reads, &routes.writes})
             for (const std::string& path : *list) {
                 const Handler& route = table.at(path);
-                const std::vector<std::string> declared =
-                    IsWrite(path) ? std::vector<std::string>{} : DeclaredDays(path, route, session);
-                declared_days += declared.size();
+                const std::vector<std::string> listed = RequestDays(path);
                 common::dbutil::SetDbForTest(&watched);
                 WatchedTextsDb::route = path;
                 for (const std::string& v : unread) {
-                    const Reply reply = Send(path, route, body_with(declared, v), session);
+                    const Reply reply = Send(path, route, body_with(listed, v), session);
                     ++replies;
                     if (reply.body.find("数据库访问失败") != std::string::npos) {
                         ++failures;
@@ -1016,15 +1049,30 @@ protected:
                     }
                 }
                 common::dbutil::SetDbForTest(&Db());
+                for (const RequestDay& d : kRequestDays) {
+                    if (path != d.path) continue;
+                    ++request_days;
+                    const std::string body =
+                        std::string(R"({"filter":{)") + d.parties + "\"" + d.key + R"(":"notaday"}})";
+                    const Reply reply = Send(path, route, body, session);
+                    ++replies;
+                    const std::string refusal = std::string(R"("errmsg":"无效的日期格式: )") + d.key + "\"";
+                    if (reply.errcode != 400 || reply.body.find(refusal) == std::string::npos) {
+                        ++unrefused;
+                        ADD_FAILURE() << path << " " << d.key
+                                      << " \"notaday\" is not read as a day: " << reply.body.substr(0, 300);
+                    }
+                }
             }
         const std::vector<std::string> hits = watched.Hits();
         for (const std::string& hit : hits)
             ADD_FAILURE() << hit;
         std::printf(
-            "unread days, slice %zu of %zu: %zu routes, %zu day filters declared, %zu replies; %zu statements "
-            "bound or wrote an unread day as sent, %zu database failures\n",
-            slice + 1, kSlices, routes.reads.size() + routes.writes.size(), declared_days, replies, hits.size(),
-            failures);
+            "unread days, slice %zu of %zu: %zu routes, %zu day members of the request tables, %zu replies; "
+            "%zu statements bound or wrote an unread day as sent, %zu database failures, %zu request-table "
+            "days not refused\n",
+            slice + 1, kSlices, routes.reads.size() + routes.writes.size(), request_days, replies,
+            hits.size(), failures, unrefused);
     }
 };
 TYPED_TEST_SUITE(UnreadDaysWalkTsql, AllSlices);

@@ -458,6 +458,8 @@ TEST_F(SaleLineReportsTsql, EachFilterNarrowsItsList) {
         // A text of ids is its words.
         {RptSaleOutboundList, R"({"customers":"C2 C9"})", "D2"},
         {RptSaleOutboundList, R"({"customers":"C9"})", ""},
+        // An empty object names no customers: as without the filter.
+        {RptSaleOutboundList, R"({"customers":{}})", "D1 D2 D4 D5"},
         {RptSaleOutboundList, R"({"salesmans":["M1"]})", "D1"},
         {RptSaleOutboundList, R"({"salesmans":["M9"]})", ""},
         {RptSaleOutboundList, R"({"outbound_modes":["铺货"]})", "D5"},

@@ -559,21 +559,23 @@ TEST_F(PagedReportsTest, ThePeriodAndTheWholeFilter) {
     EXPECT_EQ(reply.errmsg(), "无效的date_type参数");
     EXPECT_TRUE(db().All("exec dbo.p_rpt_").empty());
 
-    // The whole filter as JSON: no period; the engine's refusal is logged, the reply says the database failed.
+    // The procedure takes no whole filter: a request that asks for one sends its filters one by one,
+    // with the period, as without it.
     db().ClearRecords();
-    db().On(R"(^exec dbo\.p_rpt_pf_profit_by_goods_list .*@filter = \?)")
-        .Fail("@filter is not a parameter for procedure p_rpt_pf_profit_by_goods_list.", "42000", 8145);
+    LogIn("U1");
+    Declare(r);
     reply =
         Post(r.handler,
-             R"({"one_filter":true,"filter":{"keywords":"k","date_type":"month"},"extra":{"z":1,"b":2}})");
-    EXPECT_EQ(reply.errcode(), 500);
-    EXPECT_EQ(reply.errmsg(), "数据库访问失败");
+             R"({"one_filter":true,"filter":{"keywords":"k","date_type":"custom","begin_date":"2024-05-02",)"
+             R"("end_date":"2024-05-03"},"extra":{"z":1,"b":2}})");
+    ASSERT_EQ(reply.errcode(), 0) << reply.body;
     const auto exec = Exec();
-    EXPECT_THAT(exec.sql, testing::EndsWith(",@customer_abbrev_as_name=0,@filter = ?,@extra = ?"));
-    EXPECT_EQ(exec.args.at(exec.args.size() - 2), Value(R"({"date_type":"month","keywords":"k"})"));
-    EXPECT_EQ(exec.args.back(), Value(R"({"b":2,"z":1})"));
-    EXPECT_TRUE(db().All("FindBillDays").empty());
-    EXPECT_EQ(Extra(reply).size(), 0u);
+    EXPECT_EQ(exec.sql.find("@filter"), std::string::npos) << exec.sql;
+    EXPECT_THAT(exec.sql, testing::HasSubstr("@keywords = ?"));
+    EXPECT_THAT(exec.sql, testing::EndsWith(",@extra = ?"));
+    EXPECT_THAT(exec.args, testing::Contains(Value("k")));
+    EXPECT_THAT(exec.args, testing::Contains(Value("2024-05-02")));
+    EXPECT_THAT(exec.args, testing::Contains(Value("2024-05-03")));
 }
 
 }  // namespace

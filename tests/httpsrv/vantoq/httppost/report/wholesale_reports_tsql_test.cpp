@@ -384,9 +384,12 @@ TEST_F(WholesaleReportsTsql, PagesColumnsAndTheWholeFilter) {
     EXPECT_EQ(other.extra().at("reset"), true);
     EXPECT_NE(std::string(other.extra().at("rpttag").as_string()), tag);
 
+    // The procedure takes no whole filter: asked for one, the report reads the filters one by one.
     const auto whole =
         Post(RptPfProfitByBrandList, R"({"one_filter":true,"filter":{"keywords":"B"}})", admin_);
-    EXPECT_EQ(whole.errcode(), 500);
+    const auto named = Post(RptPfProfitByBrandList, R"({"filter":{"keywords":"B"}})", admin_);
+    ASSERT_EQ(whole.errcode(), 0) << whole.body;
+    EXPECT_EQ(whole.extra().at("rptcount"), named.extra().at("rptcount"));
 
     // The procedure itself refuses a tag that is not 32 hexadecimal digits before it names a table.
     for (const char* tag : {"0123456789abcdef0123456789abcde'", "0123456789abcdef0123456789abcdeg", "abc"}) {
