@@ -340,20 +340,22 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     JsonObject values;
     Validation validation;
     const Json* images = nullptr;
-    const Json* tags = nullptr;
+    std::optional<std::vector<std::string>> tags;
     for (const MasterField* f : selected) {
         if (f->kind == MasterFieldKind::kImages) {
             images = &ValueOf(data, f->field);
             continue;
         }
-        if (f->kind == MasterFieldKind::kTags) tags = &ValueOf(data, f->field);
+        if (f->kind == MasterFieldKind::kTags)
+            tags = zucommon::util::ClientKeys(f->field, &ValueOf(data, f->field));
         values[f->field] = ValueOf(data, f->field);
         if (f->kind != MasterFieldKind::kCode) Collect(def, *f, validation);
     }
 
     std::string code;
     for (const MasterField* f : selected)
-        if (f->kind == MasterFieldKind::kCode) code = zucommon::util::ClientCode(f->field, values.if_contains(f->field));
+        if (f->kind == MasterFieldKind::kCode)
+            code = zucommon::util::ClientCode(f->field, values.if_contains(f->field));
     const bool serial = code.empty() && !def.key_by_database;
     if (serial) {
         if (def.auto_code_option.empty() || !GetOptionSettingContentBool(db, def.auto_code_option))
@@ -467,7 +469,7 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     if (images != nullptr)
         moves =
             BillAttachmentUpdateImages(*tx, def.attachment_type, code, user_id, true, false, Images(*images));
-    if (tags != nullptr) ReplaceTags(*tx, def, code, zucommon::util::CastStringSlice(*tags), user_id);
+    if (tags) ReplaceTags(*tx, def, code, *tags, user_id);
     if (def.after_add != nullptr) def.after_add(*tx, code, user_id);
     if (const auto own_fields = ByCaller(selected); def.write_by_caller != nullptr && !own_fields.empty())
         def.write_by_caller(*tx, code, own_fields, data);
@@ -503,7 +505,7 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
         values[f->field] = v;
         Collect(def, *f, validation);
         if (f->kind == MasterFieldKind::kTags) {
-            tags = zucommon::util::CastStringSlice(v);
+            tags = zucommon::util::ClientKeys(f->field, &v);
             continue;
         }
         if (f->set.conv == MasterConv::kNone) continue;

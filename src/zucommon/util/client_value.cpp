@@ -186,6 +186,18 @@ std::vector<std::string> ClientFilterTexts(std::string_view key, const Json* val
     return ClientTexts(key, value);
 }
 
+std::vector<std::string> ClientKeys(std::string_view key, const Json* value) {
+    std::vector<std::string> out;
+    std::vector<std::string> seen;
+    for (std::string& code : ClientTexts(key, value)) {
+        std::string record = FoldId(code);
+        if (std::find(seen.begin(), seen.end(), record) != seen.end()) continue;
+        seen.push_back(std::move(record));
+        out.push_back(std::move(code));
+    }
+    return out;
+}
+
 std::vector<const JsonObject*> ClientObjects(std::string_view key, const Json* value) {
     std::vector<const JsonObject*> out;
     if (IsAbsent(value)) return out;

@@ -68,6 +68,11 @@ std::vector<std::string> ClientTexts(std::string_view key, const Json* value);
 /// names no ids; an object that holds members is refused, since it names ids no list can read).
 std::vector<std::string> ClientFilterTexts(std::string_view key, const Json* value);
 
+/// ClientKeys: member `key` as a list of record codes that rows are keyed by (roles, tags, staff):
+/// ClientTexts with a code named again (as the database compares keys, FoldId) left out, the first kept, so
+/// that a code sent twice is one row and never a duplicate key. Throws as ClientTexts.
+std::vector<std::string> ClientKeys(std::string_view key, const Json* value);
+
 /// ClientObjects: member `key` as a list of objects (lines, pay ways): each member of the list;
 /// empty when absent or null. Throws Error "无效的<key>参数" (errcode 400) for a value that is no
 /// list, or a list with a member that is no object, which would otherwise be left out unseen.

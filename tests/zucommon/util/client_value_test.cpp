@@ -213,6 +213,25 @@ TEST(ClientValue, NumbersFlagsAndListsReadOneWayOrAreRefused) {
     EXPECT_EQ(ClientFilterTexts("k", &listed), ClientTexts("k", &listed));
 }
 
+// Codes that rows are keyed by: a code named again as the database compares keys (letter case and
+// trailing blanks aside) is one code, the first kept; other codes keep their order.
+TEST(ClientValue, KeyListsNameEachRecordOnce) {
+    const auto keys = [](const char* json) {
+        const Json v = Parsed(json);
+        std::string joined;
+        for (const std::string& t : ClientKeys("role_ids", &v))
+            joined += (joined.empty() ? "" : "|") + t;
+        return joined;
+    };
+    EXPECT_EQ(keys(R"(["C01","c01"])"), "C01");
+    EXPECT_EQ(keys(R"(["C01","C01 "])"), "C01");
+    EXPECT_EQ(keys(R"(["X1","X2","X1"])"), "X1|X2");
+    EXPECT_EQ(keys(R"([" C01","C01"])"), " C01|C01");
+    EXPECT_EQ(keys(R"("U1 U1 u2")"), "U1|u2");
+    const Json obj = Parsed("{}");
+    EXPECT_EQ(Refusal([&] { ClientKeys("role_ids", &obj); }), "400 无效的role_ids参数");
+}
+
 // Lines and pay ways are lists of objects: a member that is no object is refused, never left out.
 TEST(ClientValue, ObjectListsRefuseMembersThatAreNoObjects) {
     const Json lines = Parsed(R"([{"goods_id":"A"},{}])");

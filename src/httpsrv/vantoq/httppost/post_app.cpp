@@ -135,7 +135,7 @@ Reply HomeAppSetBase(Request& r, int app_type, int app_sub_type) {
     std::vector<std::string> ids;
     std::set<std::string, std::less<>> seen;
     for (const std::string& id : in.ids)
-        if (seen.insert(id).second) ids.push_back(id);
+        if (seen.insert(zucommon::util::FoldId(id)).second) ids.push_back(id);
     const std::string home = FullTableName("home_app");
     auto tx = db.Begin();
     // The user's apps of the kind are held to the end of the write: of two sets at once the second

@@ -79,10 +79,7 @@ Group GroupOf(const JsonObject& data) {
     // (ASCII case and trailing blanks aside).
     std::set<std::string> seen;
     for (const std::string& size : group.sizes) {
-        std::string key = size.substr(0, size.find_last_not_of(' ') + 1);
-        for (char& c : key)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (!seen.insert(std::move(key)).second)
+        if (!seen.insert(zucommon::util::FoldId(size)).second)
             throw Error("尺码[" + zucommon::util::ShownValue(size) + "]重复");
     }
     return group;

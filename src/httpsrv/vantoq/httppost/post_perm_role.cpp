@@ -101,7 +101,7 @@ void ReplaceRules(common::dbutil::Session& tx, std::string_view role_id, const J
     tx.Exec("delete from " + detail + " where role_id = ?", role_id);
     if (!rules.is_object()) return;
     for (const auto& [perm_id, ids] : rules.as_object())
-        for (const std::string& rule_id : zucommon::util::ClientTexts(perm_id, &ids))
+        for (const std::string& rule_id : zucommon::util::ClientKeys(perm_id, &ids))
             tx.Exec("insert into " + detail + " (role_id, perm_id, rule_id) values (?, ?, ?)", role_id,
                     std::string(perm_id), rule_id);
 }

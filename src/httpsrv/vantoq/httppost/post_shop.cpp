@@ -23,6 +23,7 @@
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq::httppost {
 
@@ -154,23 +155,45 @@ constexpr services::MasterFixedColumn kShopAddFixed[] = {
     {"BalancePriceType", "N'吊牌价'"},
 };
 
+// shop_user.user_id is varchar(100).
+constexpr size_t kStaffIdWidth = 100;
+
 // The posted staff of each position named replace that position's memberships; the other
 // position keeps its own. Every delete comes before the inserts, so that a user may move from one
-// position to the other in one save.
+// position to the other in one save. A user is a member of a shop once (the row's key is the shop
+// and the user): named twice in a list it is one membership, and a user who would hold both
+// positions is refused.
 void WriteMembers(dbutil::Session& tx, std::string_view code, const std::vector<std::string_view>& fields,
                   const JsonObject& data) {
     const std::string table = dbutil::FullTableName("shop_user");
     const auto position = [](std::string_view field) { return field == "manager_ids" ? 1 : 0; };
+    std::vector<std::pair<std::string, int>> members;
+    for (const std::string_view field : fields)
+        for (std::string& user : zucommon::util::ClientKeys(field, data.if_contains(field))) {
+            // Past the user column no user is named.
+            if (user.size() > kStaffIdWidth)
+                throw zucommon::util::Error(zucommon::util::InvalidParamText(field), 400);
+            members.emplace_back(std::move(user), position(field));
+        }
     for (const std::string_view field : fields)
         tx.Exec("delete from " + table + " where shop_id = ? and position = ?", code, position(field));
-    for (const std::string_view field : fields) {
-        const Json* ids = data.if_contains(field);
-        if (ids == nullptr) continue;
-        for (const std::string& user : zucommon::util::ClientTexts(field, ids))
-            tx.Exec("insert into " + table + " (shop_id, user_id, position) values (?, ?, ?)", code, user,
-                    position(field));
+    for (const auto& [user, at] : members) {
+        const int64_t added = tx.Exec("insert into " + table +
+                                          " (shop_id, user_id, position) select ?, ?, ? where not exists "
+                                          "(select 1 from " +
+                                          table + " where shop_id = ? and user_id = ?)",
+                                      code, user, at, code, user);
+        if (added == 0) throw zucommon::util::Error(ShopStaffTwiceText(user));
     }
 }
+
+}  // namespace
+
+std::string ShopStaffTwiceText(std::string_view user) {
+    return "员工[" + zucommon::util::ShownValue(user) + "]不能同时是店铺的店长和店员";
+}
+
+namespace {
 
 // The memberships follow a new code and go with the shop.
 void MoveMembers(dbutil::Session& tx, std::string_view old_code, std::string_view new_code) {

@@ -153,7 +153,12 @@ std::vector<Item> Items(std::string_view field, const Json* value) {
             item.static_file_id = JsonText(o, "static_file_id");
             item.group_id = JsonText(o, "group_id");
         }
-        items.push_back(std::move(item));
+        // A record named again is one row (its key is the goods and the record, compared as the
+        // database compares keys): the first entry holds it.
+        const bool again = !item.id.empty() && std::any_of(items.begin(), items.end(), [&](const Item& seen) {
+            return zucommon::util::FoldId(seen.id) == zucommon::util::FoldId(item.id);
+        });
+        if (!again) items.push_back(std::move(item));
     }
     return items;
 }

@@ -45,6 +45,7 @@
 #include "services/money_bill.h"
 #include "services/rpt_runner.h"
 #include "support/bill_race_kinds.h"
+#include "support/route_walk_fixture.h"
 #include "support/save_readings.h"
 #include "support/scale_data_fixture.h"
 #include "support/slice_types.h"
@@ -382,11 +383,7 @@ size_t ErrmsgChars(const std::string& body) {
     return n;
 }
 
-struct Reply {
-    bool envelope = false;
-    int64_t errcode = -1;
-    std::string body;
-};
+using Reply = testsupport::RouteReply;
 
 struct Counts {
     std::atomic<size_t> routes{0}, values{0}, replies{0}, refused{0}, database_failures{0};
@@ -420,30 +417,8 @@ Slice SliceOf(const RouteMap& table, size_t slice) {
     return out;
 }
 
-class ExtremeValuesTsql : public testsupport::ScaleDataTsqlTest {
+class ExtremeValuesTsql : public testsupport::RouteWalkTsqlTest {
 protected:
-    // Each suite fills its own database.
-    static void SetUpTestSuite() {
-        ScaleDataTsqlTest::SetUpTestSuite();
-        filled_ = false;
-    }
-
-    void SetUp() override {
-        ScaleDataTsqlTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        // A request's background work runs within it, so that what a route writes shows before the
-        // next one.
-        common::dbutil::SetDbBackgroundForTest([](std::function<void()> task) { task(); });
-        if (filled_) return;
-        filled_ = true;
-        FillScaleData();
-    }
-
-    void TearDown() override {
-        common::dbutil::SetDbBackgroundForTest({});
-        ScaleDataTsqlTest::TearDown();
-    }
-
     static std::string NewSession() {
         httpsrv::httputil::SessionRecord r;
         r.user_id = erpscale::kScaleUser;
@@ -459,28 +434,7 @@ protected:
     // reply that is no envelope.
     static Reply Send(const std::string& path, const Handler& route, const std::string& body,
                       const std::string& session) {
-        std::vector<httpsrv::Header> headers{
-            {"Content-Type", "application/json"},
-            {"Cookie", std::string(httpsrv::httputil::kSessionCookie) + "=" + session}};
-        httpsrv::Context ctx("POST", path, std::move(headers), body, "10.1.2.3:5555");
-        Reply out;
-        try {
-            route.invoke(ctx);
-        } catch (const std::exception& e) {
-            out.body = std::string("threw: ") + e.what();
-            return out;
-        }
-        out.body = std::string(ctx.ReplyBody());
-        boost::system::error_code ec;
-        const auto parsed = boost::json::parse(out.body, ec);
-        if (!ec && parsed.is_object()) {
-            const auto* code = parsed.as_object().if_contains("errcode");
-            if (code != nullptr && code->is_int64()) {
-                out.envelope = true;
-                out.errcode = code->as_int64();
-            }
-        }
-        return out;
+        return SendRoute(path, route, body, session);
     }
 
     // Row counts and row checksums of every table of dbo, one entry a table.
@@ -684,8 +638,6 @@ protected:
             counts.refused.load());
         EXPECT_EQ(counts.routes.load(), routes.reads.size() + routes.writes.size());
     }
-
-    static inline bool filled_ = false;
 };
 
 // One suite a slice: suites are what the shards divide.

@@ -1,0 +1,590 @@
+// One table over every member a client sends to a write or a list: each member of each add, set,
+// save and state of the route table (in `data`, beside the plain record the route takes) and each
+// member of each list's `filter`, given each value of a table of careless ones, answers what its
+// reading promises. The members come from the request bodies the walks send and from the readings
+// written down below for each member, never from the server's own declarations, so that a member
+// the server leaves unread (or reads by another rule) fails here: a day member read as a text lets
+// "2024-02-30" through, a list member read by hand lets an object through.
+// Every reply is an envelope without a word of the engine, the driver or a library, without the
+// database's failure, and with an errmsg of at most 200 characters. The route table is walked in
+// slices (VANTOQ_WALK_SLICES), each a suite and a shard of its own.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include "httpsrv/route_table.h"
+#include "httpsrv/vantoq/handler/post_handlers.h"
+#include "scale_data.h"
+#include "support/route_walk_fixture.h"
+#include "support/slice_types.h"
+#include "zucommon/util/text.h"
+
+namespace httpsrv::vantoq::member_readings {
+namespace {
+
+constexpr size_t kSlices = VANTOQ_WALK_SLICES;
+
+// How the server promises to read a member.
+enum class Reading {
+    kDay,      // a day: the forms SQL Server reads, else "无效的日期格式: <key>"
+    kText,     // a text: a list or an object, or a NUL, is refused naming the member
+    kKeys,     // a list of codes: an object or a boolean, or a NUL, is refused naming the member
+    kMoney,    // money or a number: a text that is no number is refused naming the member
+    kInteger,  // a whole number: a boolean, a list, an object or a text of no number is refused
+    kRows,     // a list of records or codes: any other value but null is refused naming the member
+    kLoose,    // read loosely: no value is refused naming the member
+    kAny,      // read by each route its own way: only what no reading allows counts against it
+};
+
+// The values of the table, as JSON texts.
+const std::vector<std::string>& Values() {
+    static const std::vector<std::string> values = {"true",
+                                                    R"("1e3")",
+                                                    R"(" 100")",
+                                                    R"("abc")",
+                                                    "[1]",
+                                                    "{}",
+                                                    R"("a\u0000b")",
+                                                    "20240401",
+                                                    R"("2024-4-1")",
+                                                    R"("2024-02-30")",
+                                                    R"("")",
+                                                    "null",
+                                                    "\"" + std::string(4000, 'W') + "\""};
+    return values;
+}
+
+// What a reading makes of value i of Values(): refused naming the member (true), never refused
+// naming it (false), or either (nullopt: a value the reading leaves to the member's own rules,
+// such as a text past the member's column).
+std::optional<bool> RefusesNamed(Reading reading, size_t i) {
+    const std::string& v = Values()[i];
+    const bool nul = v.find("\\u0000") != std::string::npos;
+    const bool long_text = v.size() > 1000;
+    switch (reading) {
+        case Reading::kDay:
+            if (long_text) return true;
+            return !(v == "20240401" || v == R"("2024-4-1")" || v == R"("")" || v == "null");
+        case Reading::kText:
+            if (long_text) return std::nullopt;
+            return v == "[1]" || v == "{}" || nul;
+        case Reading::kKeys:
+            if (long_text) return std::nullopt;
+            return v == "true" || v == "{}" || nul;
+        case Reading::kMoney:
+            if (long_text || v == "20240401" || v == R"("")") return std::nullopt;
+            return !(v == R"("1e3")" || v == R"(" 100")" || v == "null");
+        case Reading::kInteger:
+            if (v == R"("1e3")") return std::nullopt;
+            return !(v == R"(" 100")" || v == "20240401" || v == R"("")" || v == "null");
+        case Reading::kRows:
+            return !(v == "[1]" || v == "null");
+        case Reading::kLoose:
+            if (nul) return std::nullopt;
+            return false;
+        case Reading::kAny:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The readings of the members the bodies below hold, by member, for the members that every route
+// holding them reads alike.
+const std::map<std::string, Reading, std::less<>>& MemberReadings() {
+    static const std::map<std::string, Reading, std::less<>> readings = {
+        // Days of records and bills, and the day filters of the lists.
+        {"bill_date", Reading::kDay},
+        {"date_begin", Reading::kDay},
+        {"date_end", Reading::kDay},
+        {"begin_date", Reading::kDay},
+        {"end_date", Reading::kDay},
+        {"billdate_begin", Reading::kDay},
+        {"billdate_end", Reading::kDay},
+        {"bill_begin", Reading::kDay},
+        {"bill_end", Reading::kDay},
+        {"created_begin", Reading::kDay},
+        {"created_end", Reading::kDay},
+        {"balance_date", Reading::kDay},
+        // Texts and the codes of the records a write names.
+        {"remark", Reading::kText},
+        {"name", Reading::kText},
+        {"code", Reading::kText},
+        {"customer_id", Reading::kText},
+        {"warehouse_id", Reading::kText},
+        {"shop_id", Reading::kText},
+        {"supplier_id", Reading::kText},
+        {"size_group_id", Reading::kText},
+        // Lists of the codes rows are keyed by.
+        {"colors", Reading::kKeys},
+        {"sizes", Reading::kKeys},
+        // Money.
+        {"amount", Reading::kMoney},
+        {"price", Reading::kMoney},
+    };
+    return readings;
+}
+
+// The members of a family's own table: what each add and set of the family takes in `data`, and
+// how it reads it.
+struct FamilyMember {
+    std::string_view family;  // "shop": /vantoq/shop.add and /vantoq/shop.set; "shop.add": the add alone
+    std::string_view member;
+    Reading reading;
+};
+constexpr FamilyMember kFamilyMembers[] = {
+    {"shop", "code", Reading::kText},
+    {"shop", "name", Reading::kText},
+    {"shop", "abbrev", Reading::kText},
+    {"shop", "contact", Reading::kText},
+    {"shop", "email", Reading::kText},
+    {"shop", "tel", Reading::kText},
+    {"shop", "mobile", Reading::kText},
+    {"shop", "remark", Reading::kText},
+    {"shop", "address", Reading::kText},
+    {"shop", "region_id", Reading::kText},
+    {"shop", "opn_mode", Reading::kText},
+    {"shop", "state", Reading::kInteger},
+    {"shop", "manager_ids", Reading::kKeys},
+    {"shop", "clerk_ids", Reading::kKeys},
+    {"shop.add", "practise_date", Reading::kDay},
+    {"user", "code", Reading::kText},
+    {"user", "name", Reading::kText},
+    {"user", "email", Reading::kText},
+    {"user", "mobile", Reading::kText},
+    {"user", "remark", Reading::kText},
+    {"user", "role_ids", Reading::kKeys},
+    {"user", "state", Reading::kInteger},
+    {"user", "position", Reading::kInteger},
+    {"salesman", "code", Reading::kText},
+    {"salesman", "name", Reading::kText},
+    {"salesman", "mobile", Reading::kText},
+    {"salesman", "shop_id", Reading::kText},
+    {"salesman", "remark", Reading::kText},
+    {"salesman", "sex", Reading::kText},
+    {"salesman", "work_date", Reading::kDay},
+    {"salesman", "birthdate", Reading::kDay},
+    {"brand.add", "code", Reading::kLoose},
+    {"brand", "name", Reading::kText},
+    {"brand", "website", Reading::kText},
+    {"brand", "remark", Reading::kText},
+    {"brand", "order_index", Reading::kInteger},
+    {"brand", "state", Reading::kInteger},
+    {"customer", "code", Reading::kText},
+    {"customer", "name", Reading::kText},
+    {"customer", "abbrev", Reading::kText},
+    {"customer", "mobile", Reading::kText},
+    {"customer", "remark", Reading::kText},
+    {"customer", "salesman_id", Reading::kText},
+    {"customer", "opn_mode", Reading::kText},
+    {"customer", "credit", Reading::kMoney},
+    {"customer", "discount", Reading::kMoney},
+    {"customer", "tag_ids", Reading::kKeys},
+    {"customer", "state", Reading::kInteger},
+    {"goods", "code", Reading::kText},
+    {"goods", "name", Reading::kText},
+    {"goods", "size_group_id", Reading::kText},
+    {"goods", "remark", Reading::kText},
+    {"goods", "colors", Reading::kRows},
+    {"goods", "sizes", Reading::kRows},
+    {"goods", "unit_price", Reading::kMoney},
+    {"goods", "purchase_price", Reading::kMoney},
+    {"goods", "whole_price", Reading::kMoney},
+    {"goods", "state", Reading::kInteger},
+};
+
+// The members any add or set is sent beside its plain record when its family has no table above:
+// the members records and bills commonly hold. A route may not read one of them, so only a refusal
+// its reading does not make counts against it.
+constexpr std::string_view kCommonMembers[] = {"code",      "name",       "remark",      "state",
+                                               "bill_date", "amount",     "customer_id", "warehouse_id",
+                                               "shop_id",   "supplier_id"};
+
+// The filter members a list is sent.
+constexpr std::string_view kFilterMembers[] = {
+    "keywords",       "state",        "date_begin",   "date_end", "begin_date",    "end_date",
+    "billdate_begin", "billdate_end", "bill_begin",   "bill_end", "created_begin", "created_end",
+    "balance_date",   "customer_id",  "warehouse_id", "shop_id",  "supplier_id"};
+
+// The plain records an add is tried with, first taken first; "@" is a new code or name each time.
+constexpr std::string_view kPlainRecords[] = {
+    R"("code":"@","name":"@")",
+    R"("name":"@")",
+    R"("code":"@","name":"@","size_group_id":"ZS0","colors":["ZC0000001"])",
+    R"("code":"@","name":"@","sizes":["Q1","Q2"])",
+    R"("warehouse_id":"ZW0000001","customer_id":"ZT0000004","supplier_id":"ZV0000001","shop_id":"ZT0000001",)"
+    R"("out_warehouse_id":"ZW0000001","in_warehouse_id":"ZW0000002","out_shop_id":"ZT0000001",)"
+    R"("in_shop_id":"ZT0000002","bill_date":"2030-05-02","amount":1,"detail":[{"goods_id":"ZG0000001",)"
+    R"("price":50,"quantity":1,"detail":[{"color_id":"ZC0000001","size_id":"Z1","quantity":1}]}])",
+};
+
+// Cases that fail today in subsystems whose readings other changes build: route, member, value
+// (as in Values(), the long text as "long"), and the outcome seen. Each is counted, not failed.
+struct Awaiting {
+    std::string_view route, member, value, seen;
+};
+const std::vector<Awaiting>& AwaitingReadings() {
+    static const std::vector<Awaiting> cases = {
+        // Shop bills: the shop a refusal names is shown whole.
+        {"/shop_retailsale.set", "*", "long", "errmsg of 4028 characters"},
+    };
+    return cases;
+}
+
+// Texts of the engine, the driver and the libraries under the server that no reply may hold.
+constexpr std::string_view kForeignTexts[] = {
+    "duplicate key",       "value too long", "out of range", "invalid input syntax",
+    "Arithmetic overflow", "violates",       "syntax error", "not a decimal",
+    "unmarshal",           "ODBC",           "FreeTDS",      "SQL",
+    "数据库访问失败"};
+
+std::string FamilyOf(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    return std::string(path.substr(slash + 1, dot - slash - 1));
+}
+
+std::string VerbOf(std::string_view path) {
+    return std::string(path.substr(path.rfind('.') + 1));
+}
+
+Reading ReadingOf(std::string_view member) {
+    const auto it = MemberReadings().find(member);
+    return it == MemberReadings().end() ? Reading::kAny : it->second;
+}
+
+// A member of a request and its reading; `whole`: the route is known to read it, so a refusal its
+// reading promises must come (else only a refusal it does not promise counts against the route).
+struct Member {
+    std::string key;
+    Reading reading;
+    bool whole;
+};
+
+size_t Characters(std::string_view utf8) {
+    return static_cast<size_t>(std::count_if(
+        utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string ValueName(size_t i) {
+    return Values()[i].size() > 1000 ? "long" : Values()[i];
+}
+
+// The refusals in which a reader names the member it refused.
+bool NamesMember(const std::string& errmsg, std::string_view member) {
+    const std::string m(member);
+    return errmsg == "无效的" + m + "参数" || errmsg == m + "不能包含空字符" ||
+           errmsg == "无效的日期格式: " + m;
+}
+
+using Outcome = testsupport::RouteReply;
+
+class MemberReadingsTsql : public testsupport::RouteWalkTsqlTest {
+protected:
+    static Outcome Send(const Handler& route, const std::string& path, const std::string& body,
+                        const std::string& session) {
+        return SendRoute(path, route, body, session);
+    }
+
+    static std::string Named(std::string_view plain, size_t& serial) {
+        std::string data(plain);
+        const std::string name = "R" + std::to_string(++serial);
+        for (size_t at = data.find('@'); at != std::string::npos; at = data.find('@', at))
+            data.replace(at, 1, name);
+        return data;
+    }
+
+    // The id an add answers, or "".
+    static std::string MadeId(const Outcome& o) {
+        if (!o.envelope || o.errcode != 0) return {};
+        const auto parsed = boost::json::parse(o.body);
+        const auto* d = parsed.as_object().if_contains("data");
+        const auto* id = d != nullptr && d->is_object() ? d->as_object().if_contains("id") : nullptr;
+        return id != nullptr && id->is_string() ? std::string(id->as_string()) : std::string();
+    }
+
+    struct Counts {
+        size_t routes = 0, members = 0, cases = 0, requests = 0, awaiting = 0;
+    };
+
+    // The faults of a reply that no member's reading allows: no envelope, an errmsg past 200
+    // characters, words of the engine, the driver or a library.
+    static std::string UniversalFault(const Outcome& o) {
+        if (!o.envelope) return "no envelope: " + o.body.substr(0, 300);
+        if (const size_t chars = Characters(o.errmsg); chars > 200)
+            return "errmsg of " + std::to_string(chars) + " characters";
+        for (std::string_view text : kForeignTexts)
+            if (o.errmsg.find(text) != std::string::npos) return "foreign words: " + o.errmsg;
+        return {};
+    }
+
+    struct Walked {
+        const std::string& short_path;
+        Counts& counts;
+        std::vector<std::string>& failures;
+        std::set<std::string>& awaiting_seen;
+
+        void Fault(const std::string& member, size_t i, const std::string& fault) {
+            const std::string value = ValueName(i);
+            const auto pending =
+                std::find_if(AwaitingReadings().begin(), AwaitingReadings().end(), [&](const Awaiting& a) {
+                    return a.route == short_path && a.member == member && a.value == value;
+                });
+            if (pending != AwaitingReadings().end()) {
+                ++counts.awaiting;
+                awaiting_seen.insert(short_path + " " + member + " " + value);
+                return;
+            }
+            failures.push_back("{\"" + short_path + "\", \"" + member + "\", R\"(" + value + ")\", R\"(" +
+                               fault + ")\"},");
+        }
+    };
+
+    // The member-value cases of one route. `body(members)` is a request holding each (member,
+    // value) pair. A member the route is known to read is sent alone, each value in a request of its
+    // own, and must meet its reading both ways; the others go together, one request a value and
+    // again without each member a reader refused, until none is refused by name: a refusal of one
+    // its reading does not make is a fault.
+    template <class Body>
+    static void WalkRoute(const Handler& route, const std::string& path, const std::vector<Member>& members,
+                          const Body& body, const std::string& session, Counts& counts,
+                          std::vector<std::string>& failures, std::set<std::string>& awaiting_seen) {
+        const std::string short_path = path.substr(path.rfind('/'));
+        Walked walked{short_path, counts, failures, awaiting_seen};
+        ++counts.routes;
+        counts.members += members.size();
+        counts.cases += members.size() * Values().size();
+        std::vector<const Member*> together;
+        for (const Member& m : members) {
+            if (!m.whole) {
+                together.push_back(&m);
+                continue;
+            }
+            for (size_t i = 0; i < Values().size(); ++i) {
+                ++counts.requests;
+                const Outcome o = Send(route, path, body({{m.key, Values()[i]}}), session);
+                std::string fault = UniversalFault(o);
+                if (fault.empty()) {
+                    const std::optional<bool> promised = RefusesNamed(m.reading, i);
+                    const bool named = o.errcode != 0 && NamesMember(o.errmsg, m.key);
+                    if (promised && *promised && !named)
+                        fault = "not refused naming the member: errcode " + std::to_string(o.errcode) + " " +
+                                o.errmsg.substr(0, 200);
+                    else if (promised && !*promised && named)
+                        fault = "refused: " + o.errmsg;
+                }
+                if (!fault.empty()) walked.Fault(m.key, i, fault);
+            }
+        }
+        if (together.empty()) return;
+        for (size_t i = 0; i < Values().size(); ++i) {
+            std::vector<const Member*> left = together;
+            while (!left.empty()) {
+                std::vector<std::pair<std::string, std::string>> sent;
+                for (const Member* m : left)
+                    sent.emplace_back(m->key, Values()[i]);
+                ++counts.requests;
+                const Outcome o = Send(route, path, body(sent), session);
+                if (const std::string fault = UniversalFault(o); !fault.empty()) {
+                    walked.Fault("*", i, fault);
+                    break;
+                }
+                const auto named = std::find_if(left.begin(), left.end(), [&](const Member* m) {
+                    return o.errcode != 0 && NamesMember(o.errmsg, m->key);
+                });
+                if (named == left.end()) break;
+                const std::optional<bool> promised = RefusesNamed((*named)->reading, i);
+                if (promised && !*promised) walked.Fault((*named)->key, i, "refused: " + o.errmsg);
+                left.erase(named);
+            }
+        }
+    }
+
+    static void WalkSlice(size_t slice) {
+        const RouteMap table = BuildPostTable(handler::AllPostTables());
+        std::vector<std::string> paths;
+        for (const auto& [path, route] : table) {
+            const std::string verb = VerbOf(path);
+            if (path.starts_with("/vantoq/") &&
+                (verb == "add" || verb == "set" || verb == "save" || verb == "state" || verb == "list"))
+                paths.push_back(path);
+        }
+        std::sort(paths.begin(), paths.end());
+        const std::string session = LogIn(erpscale::kScaleUser);
+        Counts counts;
+        std::vector<std::string> failures;
+        std::set<std::string> awaiting_seen;
+        size_t serial = 0;
+        for (size_t k = slice; k < paths.size(); k += kSlices) {
+            const std::string& path = paths[k];
+            const Handler& route = table.at(path);
+            const std::string family = FamilyOf(path);
+            const std::string verb = VerbOf(path);
+            if (verb == "list") {
+                std::vector<Member> members;
+                for (std::string_view m : kFilterMembers)
+                    members.push_back({std::string(m), ReadingOf(m), false});
+                WalkRoute(
+                    route, path, members,
+                    [](const std::vector<std::pair<std::string, std::string>>& sent) {
+                        std::string filter;
+                        for (const auto& [m, v] : sent)
+                            filter += (filter.empty() ? "\"" : ",\"") + m + "\":" + v;
+                        return R"({"filter":{)" + filter + "}}";
+                    },
+                    session, counts, failures, awaiting_seen);
+                continue;
+            }
+            if (verb == "state") {
+                WalkRoute(
+                    route, path, {{"state", Reading::kAny, false}},
+                    [](const std::vector<std::pair<std::string, std::string>>& sent) {
+                        return R"({"id":"X1","state":)" + sent.front().second + "}";
+                    },
+                    session, counts, failures, awaiting_seen);
+                continue;
+            }
+            // An add or a set: the first plain record the family's add takes, or the last one.
+            std::string plain(kPlainRecords[std::size(kPlainRecords) - 1]);
+            std::string id = "X1";
+            const auto add = table.find(path.substr(0, path.rfind('.')) + ".add");
+            // A new record of the plain record through the family's add; its key, the id the add
+            // answers, else the code it was sent; "" when the add refuses it.
+            const auto make = [&](std::string_view record) {
+                ++counts.requests;
+                const Outcome o = Send(add->second, add->first,
+                                       R"({"fields":[],"data":{)" + Named(record, serial) + "}}", session);
+                if (!o.envelope || o.errcode != 0) return std::string();
+                const std::string made = MadeId(o);
+                return made.empty() ? "R" + std::to_string(serial) : made;
+            };
+            bool made = false;
+            if (add != table.end()) {
+                for (std::string_view record : kPlainRecords) {
+                    if (const std::string key = make(record); !key.empty()) {
+                        plain = std::string(record);
+                        id = key;
+                        made = true;
+                        break;
+                    }
+                }
+            }
+            std::vector<Member> members;
+            for (const FamilyMember& f : kFamilyMembers)
+                if ((f.family == family || f.family == family + "." + verb) &&
+                    !(verb == "set" && f.member == "code"))
+                    members.push_back({std::string(f.member), f.reading, true});
+            if (members.empty())
+                for (std::string_view m : kCommonMembers)
+                    if (!(verb == "set" && m == "code"))
+                        members.push_back({std::string(m), ReadingOf(m), false});
+            WalkRoute(
+                route, path, members,
+                [&](const std::vector<std::pair<std::string, std::string>>& sent) {
+                    // An add: the plain record, its members replaced by those sent; a set: only
+                    // those sent (a set writes only what it is given).
+                    boost::json::object data =
+                        verb == "add" ? boost::json::parse("{" + Named(plain, serial) + "}").as_object()
+                                      : boost::json::object();
+                    for (const auto& [m, v] : sent)
+                        data[m] = boost::json::parse(v);
+                    std::string fields;
+                    if (verb != "add")
+                        for (const auto& [m, v] : sent)
+                            fields += (fields.empty() ? "\"" : ",\"") + m + "\"";
+                    // Each set changes a record of its own, so that a change one case makes (a new
+                    // name, another mode) leaves the next case's record as it was made.
+                    if (verb == "set" && made) id = make(plain);
+                    return R"({"id":")" + id + R"(","fields":[)" + fields + R"(],"data":)" +
+                           boost::json::serialize(data) + "}";
+                },
+                session, counts, failures, awaiting_seen);
+        }
+        for (const std::string& f : failures)
+            ADD_FAILURE() << f;
+        std::printf(
+            "member readings table, slice %zu of %zu: %zu routes, %zu route members, %zu cases "
+            "(%zu values each), %zu requests, %zu cases awaiting other readings\n",
+            slice + 1, kSlices, counts.routes, counts.members, counts.cases, Values().size(), counts.requests,
+            counts.awaiting);
+        for (const std::string& a : awaiting_seen)
+            std::printf("  awaiting: %s\n", a.c_str());
+    }
+};
+
+// A record named twice in one list member is one row, compared as the database compares keys
+// (letter case and trailing blanks aside): colours and sizes of goods, roles of users, staff of
+// shops. A user named as both a manager and a clerk of one shop is refused in the server's words
+// and nothing of the shop is written.
+TEST_F(MemberReadingsTsql, ARecordNamedTwiceInAListIsOneRow) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::string session = LogIn(erpscale::kScaleUser);
+    const auto post = [&](const std::string& path, const std::string& body) {
+        return Send(table.at("/vantoq" + path), "/vantoq" + path, body, session);
+    };
+    const auto count = [](const std::string& sql, const std::string& key) {
+        return Db().QueryScalar(sql, key).value_or("");
+    };
+    int n = 0;
+    for (const char* colours :
+         {R"(["ZC0000001","zc0000001"])", R"(["ZC0000001","ZC0000001 "])", R"(["ZC0000001","ZC0000001"])"}) {
+        const std::string code = "RG" + std::to_string(++n);
+        const Outcome added = post("/goods.add", R"({"fields":[],"data":{"code":")" + code +
+                                                     R"(","name":"x","size_group_id":"ZS0","colors":)" +
+                                                     colours + R"(,"sizes":["Z1","z1 "]}})");
+        ASSERT_EQ(added.errcode, 0) << colours << " " << added.body;
+        EXPECT_EQ(count("select count(*) from dbo.GoodsColor where Goods_No = ?", code), "1") << colours;
+        EXPECT_EQ(count("select count(*) from " + App("goods_size") + " where goods_id = ?", code), "1");
+        const Outcome set =
+            post("/goods.set",
+                 R"({"id":")" + code + R"(","fields":["colors"],"data":{"colors":)" + colours + "}}");
+        EXPECT_EQ(set.errcode, 0) << colours << " " << set.body;
+        EXPECT_EQ(count("select count(*) from dbo.GoodsColor where Goods_No = ?", code), "1") << colours;
+    }
+
+    const Outcome user =
+        post("/user.add", R"({"fields":[],"data":{"code":"RU1","name":"RU1","role_ids":["X1","X1","x1 "]}})");
+    ASSERT_EQ(user.errcode, 0) << user.body;
+    EXPECT_EQ(count("select count(*) from " + App("ztuser_role") + " where user_id = ?", "RU1"), "1");
+
+    const Outcome shop = post(
+        "/shop.add", R"({"fields":[],"data":{"code":"RS1","name":"RS1","manager_ids":["ZU1","ZU1","zu1"]}})");
+    ASSERT_EQ(shop.errcode, 0) << shop.body;
+    EXPECT_EQ(count("select count(*) from " + App("shop_user") + " where shop_id = ?", "RS1"), "1");
+
+    const Outcome both =
+        post("/shop.add",
+             R"({"fields":[],"data":{"code":"RS2","name":"RS2","manager_ids":["ZU1"],"clerk_ids":["ZU1"]}})");
+    EXPECT_EQ(both.errcode, 500) << both.body;
+    EXPECT_EQ(both.errmsg, "员工[ZU1]不能同时是店铺的店长和店员");
+    EXPECT_EQ(count("select count(*) from dbo.Customer where Customer_ID = ?", "RS2"), "0");
+    // A clerk already kept in the other position is refused the same way on a set of one list.
+    ASSERT_EQ(post("/shop.set", R"({"id":"RS1","fields":["clerk_ids"],"data":{"clerk_ids":["ZU1"]}})").errmsg,
+              "员工[ZU1]不能同时是店铺的店长和店员");
+    EXPECT_EQ(
+        count("select count(*) from " + App("shop_user") + " where shop_id = ? and position = 1", "RS1"),
+        "1");
+}
+
+template <class SliceIndex>
+class MemberReadingsWalkTsql : public MemberReadingsTsql {};
+TYPED_TEST_SUITE(MemberReadingsWalkTsql, testsupport::SliceTypes<kSlices>);
+
+TYPED_TEST(MemberReadingsWalkTsql, EveryMemberOfEveryWriteAndListAnswersWhatItsReadingPromises) {
+    this->WalkSlice(TypeParam::value);
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::member_readings
