@@ -5,10 +5,11 @@ seconds; SIGHUP goes to the process named by the pid file at each time of --hup 
 the start). Prints the replies of every BUCKET (default 0.25 s) and, per restart, the longest
 gap without a reply and the buckets without one (up to the next restart or the end), the
 replies in the 5 s before and after, and the failed requests (an error status, a refused or
-failed new connection, or a reply whose envelope is not a success).
+failed new connection, or a reply whose envelope is not a success), and the requests that got no
+reply within --timeout (default 60 s, past the server's 30 s command time-out).
 
 Usage: sighup_clients.py <port> <pid file> [--path /ping] [--body '{}'] [--cookie c]
-                         [--seconds 16] [--hup 3,8,13] [--settle 120]
+                         [--seconds 16] [--hup 3,8,13] [--settle 120] [--timeout 60]
 --settle: the restarts start once the clients have had as many replies as there are clients, up
 to that many seconds late (0: from the start).
 """
@@ -32,6 +33,7 @@ def main():
     ap.add_argument("--hup", default="3,8,13")
     ap.add_argument("--bucket", type=float, default=0.25)
     ap.add_argument("--settle", type=float, default=0)
+    ap.add_argument("--timeout", type=float, default=60)
     a = ap.parse_args()
 
     start = time.monotonic()
@@ -39,6 +41,7 @@ def main():
     lock = threading.Lock()
     replies = []  # monotonic times of the replies
     failures = []  # (time, text)
+    unanswered = []  # times of the requests that got no reply within --timeout
     headers = {"Content-Type": "application/json"}
     if a.cookie:
         headers["Cookie"] = a.cookie
@@ -48,7 +51,7 @@ def main():
         while time.monotonic() < end:
             try:
                 if conn is None:
-                    conn = http.client.HTTPConnection("127.0.0.1", a.port, timeout=10)
+                    conn = http.client.HTTPConnection("127.0.0.1", a.port, timeout=a.timeout)
                 conn.request("POST", a.path, a.body, headers)
                 r = conn.getresponse()
                 body = r.read()
@@ -68,6 +71,11 @@ def main():
                 # A keep-alive connection the server closed between requests: the next try
                 # opens another; only a refused or failed new connection is a failure.
                 fresh = conn is None
+                if isinstance(e, TimeoutError):
+                    # Sent and never answered: counted whatever the connection.
+                    with lock:
+                        unanswered.append(time.monotonic() - start)
+                    fresh = False
                 if conn is not None:
                     conn.close()
                 conn = None
@@ -113,6 +121,7 @@ def main():
     print("replies/s per %.2f s: %s" % (a.bucket, " ".join(str(n) for n in per_second)))
     print("replies %d, failures %d%s" % (len(times), len(failures),
                                          (": " + ", ".join("%.2f %s" % f for f in failures[:5])) if failures else ""))
+    print("requests without a reply within %.0f s: %d" % (a.timeout, len(unanswered)))
     longest = 0.0
     for i, at in enumerate(hups):
         # The new instance takes over only once its connections are open, which on a loaded

@@ -12,7 +12,8 @@
 # runs until EVERY seconds after the last; the clients' line "longest gap over n restarts" is the
 # reload gap. SIZE: the data set (default tiny; 5k for the test ERP at 5,000 goods). SETTLE=<s>:
 # the first SIGHUP waits (at most s seconds) until the clients have had their first replies, so that
-# a cold first instance on a loaded engine is not counted as a restart's gap.
+# a cold first instance on a loaded engine is not counted as a restart's gap. Each run ends with
+# the requests without a reply (CLIENT_TIMEOUT, default 60 s) and those failed for a time-out.
 # Needs python3 and redis-server; builds nothing.
 # Usage: bash bench/sighup_replies.sh     PORT (default 18392), SERVER_CPUS (default 4,5),
 #        CLIENT_CPUS (default 6,7), ENGINE_CPUS (tsql_lib.sh), PATHS (default "/ping
@@ -53,11 +54,14 @@ run_one() {  # run_one <label> <binary>
     echo "$1, POST $path, load $(cut -d' ' -f1-3 /proc/loadavg):"
     on_cpus "$CLIENT_CPUS" python3 bench/sighup_clients.py "$PORT" "$folder/vantoqsrv.pid" --path "$path" \
       --cookie vantoqsession=benchsession --clients "$CLIENTS" --seconds "$SECONDS_RUN" --hup "$HUPS" \
-      --settle "${SETTLE:-0}"
+      --settle "${SETTLE:-0}" --timeout "${CLIENT_TIMEOUT:-60}"
     # The last instance is the one the pid file names; the first has ended with its restart.
     kill "$(cat "$folder/vantoqsrv.pid")" 2>/dev/null || true
     sleep 1
     grep -ho '"ms":[0-9]*,"msg":"连接预热完成"[^}]*' "$folder/logs/vantoqsrv.log" || true
+    grep -ho '"msg":"重启失败，继续服务"[^}]*' "$folder/logs/vantoqsrv.log" || true
+    # The requests that failed on the database's command time-out (their detail is logged).
+    echo "failed for a timeout: $(cat "$folder"/logs/http.*.log 2>/dev/null | grep -c 'HYT00' || true)"
     end_engine_clients
     rm -rf "$folder"
   done

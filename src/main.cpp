@@ -143,8 +143,11 @@ int Run(int argc, char** argv, zucommon::util::Logger& log) {
     // new instance opens before it takes over) makes a new query of the busiest lists before it
     // serves: on the test engine the first call of a list on a connection costs seconds, and the
     // connections a restart opened together reach their lifetime together, so every request of a
-    // busy minute met a cold connection at once. A restart's new instance waits for its
-    // connections 45 s, or 54 s while none is warm, within the 60 s the instance before waits.
+    // busy minute met a cold connection at once. A restart's new instance warms the lists on two
+    // of its connections for up to 10 s: every list call it makes is the database's time taken
+    // from the clients the instance before still serves, and a connection that warmed a list
+    // serves many of the clients coming over. It takes over once a connection works, its first
+    // within 54 s and the others within 45 s, inside the 60 s the instance before waits.
     common::dbutil::ConnectionWarming warming;
     warming.statements = httpsrv::vantoq::handler::ConnectionWarmUp();
     warming.call = [](common::dbutil::Session& tx, std::string_view name, int call_seconds) {
@@ -152,6 +155,9 @@ int Run(int argc, char** argv, zucommon::util::Logger& log) {
     };
     warming.most_procedures = 4;
     warming.call_seconds = 30;
+    warming.answer_seconds = 10;
+    warming.listing_connections = 2;
+    warming.listing = std::chrono::seconds(10);
     warming.opening = std::chrono::seconds(45);
     warming.opening_cold = std::chrono::seconds(54);
     common::dbutil::SetConnectionWarming(std::move(warming));

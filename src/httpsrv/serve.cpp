@@ -543,11 +543,12 @@ void AnswerSignals(Instance& self, const sigset_t& signals, bool taking_over) {
 }
 
 // The take-over: this instance takes the pid file and says it serves; the new instance of a
-// restart then opens and warms its connections (OpenWarmConnections: up to 45 s, up to 54 s
-// while none is warm, then up to 2 s to give them back; a stop signal ends it at once) while the
-// instance before serves, and tells that one it may let the socket go. A step that fails ends
-// this instance: the instance before hears why, takes the pid file back and serves on. A restart
-// asked for meanwhile runs now.
+// restart then opens and warms its connections (OpenWarmConnections: the first within 54 s, the
+// others within 45 s, then up to 2 s to give them back; a stop signal ends it at once) while the
+// instance before serves, and tells that one it may let the socket go once a connection works. A
+// step that fails ends this instance, a database it cannot use among them (the clients would meet
+// "数据库访问失败" on every request): the instance before hears why, takes the pid file back and
+// serves on. A restart asked for meanwhile runs now.
 void TakeOver(Instance& self, InstanceBefore& before) {
     try {
         zucommon::util::WritePID(kPidFile);

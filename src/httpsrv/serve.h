@@ -41,7 +41,8 @@ int ListenTcp(const std::string& addr, std::string& error,
 /// listener, and ends the process with status 1 and a fatal entry in the main log,
 /// as every ending of serving does. On a restart signal it starts a new instance and serves
 /// on until that one has taken over (it listens, holds the pid file and has warmed its
-/// connections, OpenWarmConnections); a new instance that fails before leaves it serving.
+/// connections, one of which works, OpenWarmConnections); a new instance that fails before (a
+/// database it cannot use among the reasons) leaves it serving.
 [[noreturn]] void Serve(ServeOptions options = {});
 
 }  // namespace httpsrv

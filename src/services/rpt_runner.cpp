@@ -167,11 +167,81 @@ common::dbutil::Result CallListProcedure(common::dbutil::Session& db, std::strin
     }
 }
 
-// The call of a request, counted for the restart's warm-up.
+// The lists whose every call names one record, and which refuse a call without it ("缺少…参数"):
+// a new query names one that no row holds (the run's fresh tag), so that it runs the statements
+// a call runs, each of which takes the record as a parameter, and raises nothing.
+struct NamedRecordList {
+    std::string_view procedure;
+    std::string_view parameter;
+};
+constexpr NamedRecordList kNamedRecordLists[] = {
+    {"p_customer_receivable_detail_list", "@customer_id = ?"},
+};
+
+// The runner's own arguments of a new query, which a connection's warm-up gives every list
+// (WarmListRun), and the record of a list that names one.
+bool WarmUpGives(std::string_view procedure, const std::string& parameter) {
+    static const std::set<std::string, std::less<>> kGiven = {"@rpttag", "@offset",  "@limit",  "@reset",
+                                                              "@userid", "@columns", "@orderby"};
+    if (kGiven.contains(parameter)) return true;
+    return std::any_of(std::begin(kNamedRecordLists), std::end(kNamedRecordLists),
+                       [&](const NamedRecordList& list) {
+                           return list.procedure == procedure && ArgName(list.parameter) == parameter;
+                       });
+}
+
+// The arguments beyond WarmUpGives of the last call a client made of each list: a warm-up makes
+// its new query as that call did (a list of one goods' detail with its goods, a list with its
+// filters), never one the list refuses or one no client makes. A call that named an id table of
+// its own transaction (a list filter) cannot be made again: its list is not warmed until a client
+// calls it without one. Bounded, as the names are the route table's.
+class ClientCalls {
+public:
+    void Note(std::string_view procedure, const std::vector<RptProcArg>& args) {
+        std::optional<std::vector<RptProcArg>> more(std::in_place);
+        for (const RptProcArg& arg : args) {
+            if (WarmUpGives(procedure, ArgName(arg.text))) continue;
+            if (arg.value && arg.value->kind() == Value::Kind::kText && arg.value->text().starts_with("##")) {
+                more.reset();
+                break;
+            }
+            more->push_back(arg);
+        }
+        // Counted for the warm-ups; one a new instance makes knowing the name alone only when
+        // the clients called it with nothing more.
+        common::dbutil::NoteProcedureCall(procedure, !more || !more->empty());
+        std::lock_guard lock(mu_);
+        if (const auto it = last_.find(procedure); it != last_.end()) {
+            it->second = std::move(more);
+        } else if (last_.size() < kMost && common::dbutil::IsSafeObjectName(procedure)) {
+            last_.emplace(std::string(procedure), std::move(more));
+        }
+    }
+    // The arguments to give beyond WarmUpGives; nullopt when the list cannot be called as its
+    // clients call it. A list no client called here (one the instance before named) is called
+    // with WarmUpGives alone.
+    std::optional<std::vector<RptProcArg>> Last(std::string_view procedure) const {
+        std::lock_guard lock(mu_);
+        const auto it = last_.find(procedure);
+        return it == last_.end() ? std::vector<RptProcArg>() : it->second;
+    }
+
+private:
+    static constexpr std::size_t kMost = 512;
+    mutable std::mutex mu_;
+    std::map<std::string, std::optional<std::vector<RptProcArg>>, std::less<>> last_;
+};
+
+ClientCalls& LastClientCalls() {
+    static ClientCalls calls;
+    return calls;
+}
+
+// The call of a request, noted for the warm-ups.
 common::dbutil::Result RunListProcedure(common::dbutil::Session& db, std::string_view procedure,
                                         const std::vector<RptProcArg>& args, int timeout_seconds,
                                         common::dbutil::RowSink* sink = nullptr) {
-    common::dbutil::NoteProcedureCall(procedure);
+    LastClientCalls().Note(procedure, args);
     return CallListProcedure(db, procedure, args, timeout_seconds, sink);
 }
 
@@ -728,23 +798,10 @@ void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int
         });
 }
 
-namespace {
-
-// The lists whose every call names one record, and which refuse a call without it ("缺少…参数"):
-// a new query names one that no row holds (the run's fresh tag), so that it runs the statements
-// a call runs, each of which takes the record as a parameter, and raises nothing.
-struct NamedRecordList {
-    std::string_view procedure;
-    std::string_view parameter;
-};
-constexpr NamedRecordList kNamedRecordLists[] = {
-    {"p_customer_receivable_detail_list", "@customer_id = ?"},
-};
-
-}  // namespace
-
 void WarmListRun(common::dbutil::Session& tx, std::string_view procedure, int timeout_seconds) {
     if (!common::dbutil::IsSafeObjectName(procedure)) return;
+    std::optional<std::vector<RptProcArg>> as_clients = LastClientCalls().Last(procedure);
+    if (!as_clients) return;
     const std::string tag = zucommon::util::NewUUID(true);
     const std::string rpttable = common::dbutil::FullTableName("rpttable");
     const std::string table = common::dbutil::RptDataTableName(tag);
@@ -754,6 +811,9 @@ void WarmListRun(common::dbutil::Session& tx, std::string_view procedure, int ti
         {"@orderby = ?", Value("")}};
     for (const NamedRecordList& list : kNamedRecordLists)
         if (list.procedure == procedure) args.push_back({std::string(list.parameter), Value(tag)});
+    // As the last client call made it; the last argument of a parameter stands (ProcStatement).
+    for (RptProcArg& arg : *as_clients)
+        args.push_back(std::move(arg));
     const std::function<void()> steps[] = {
         [&] { RegisterRun(tx, tag, "", ""); },
         // As a request calls it, so that the process also knows the procedure's parameters.

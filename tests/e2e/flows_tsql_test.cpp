@@ -2,6 +2,7 @@
 // binary, the print counter, a distribution bill from add to list, and bill numbers and stock
 // serials handed out under load.
 
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -93,15 +94,16 @@ protected:
     static common::dbutil::RedisReply Redis(std::initializer_list<std::string_view> args) {
         return common::dbutil::DefaultRedisPool().Get().Command(args);
     }
-    // The settings file of a server in `dir` on `port`, over the suite's database and redis-server,
-    // with `httpserver_extra` lines in section httpserver.
+    // The settings file of a server in `dir` on `port`, over the suite's database (or `source`)
+    // and redis-server, with `httpserver_extra` lines in section httpserver.
     static void WriteSettingsOn(const testsupport::TempFolder& dir, int port,
-                                const std::string& httpserver_extra = "") {
-        dir.Write("vantoqsrv.toml",
-                  "[httpserver]\naddr = \"127.0.0.1:" + std::to_string(port) +
-                      "\"\nappid = \"shop1\"\ntoken = \"" + kToken + "\"\n" + httpserver_extra +
-                      "[database]\nschema = \"" + Database().options().schema + "\"\nsource = \"" +
-                      Database().Source() + "\"\n[redisdb]\nserver = \"" + RedisAddress() + "\"\n");
+                                const std::string& httpserver_extra = "", const std::string& source = "") {
+        dir.Write("vantoqsrv.toml", "[httpserver]\naddr = \"127.0.0.1:" + std::to_string(port) +
+                                        "\"\nappid = \"shop1\"\ntoken = \"" + kToken + "\"\n" +
+                                        httpserver_extra + "[database]\nschema = \"" +
+                                        Database().options().schema + "\"\nsource = \"" +
+                                        (source.empty() ? Database().Source() : source) +
+                                        "\"\n[redisdb]\nserver = \"" + RedisAddress() + "\"\n");
     }
     // The same on a free port, which it returns.
     static int WriteSettings(testsupport::TempFolder& dir) {
@@ -597,6 +599,16 @@ TEST_F(FlowsTsql, OneSessionsFastThenSlowBodiesDoNotRefuseAnotherUsersUpload) {
     server.Wait(15s);
 }
 
+// The main log of a server folder, with the files it was rotated into (at midnight UTC, or past
+// its size).
+std::string MainLogOf(const testsupport::TempFolder& dir) {
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() + "/logs"))
+        if (entry.path().filename().string().starts_with("vantoqsrv."))
+            log += dir.Read("logs/" + entry.path().filename().string());
+    return log;
+}
+
 // Keep-alive clients of one signed-on user, each sending `body` to `path` again and again (on a
 // new connection when the server closed its own) until stopped; every request sent must get a
 // whole errcode-0 reply.
@@ -718,11 +730,7 @@ TEST_F(FlowsTsql, RestartsUnderDatabaseClientsAnswerEveryRequestAndEndCleanly) {
     // request sent got its reply is what counts.
     EXPECT_GT(clients.served.load(), 0);
     EXPECT_EQ(clients.failed.load(), 0) << clients.first_failure;
-    // The main log and the files it was rotated into (at midnight UTC, or past its size).
-    std::string log;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path() + "/logs"))
-        if (entry.path().filename().string().starts_with("vantoqsrv."))
-            log += dir.Read("logs/" + entry.path().filename().string());
+    const std::string log = MainLogOf(dir);
     size_t ends = 0;
     for (size_t at = log.find("重启中..."); at != std::string::npos; at = log.find("重启中...", at + 1))
         ++ends;
@@ -731,6 +739,121 @@ TEST_F(FlowsTsql, RestartsUnderDatabaseClientsAnswerEveryRequestAndEndCleanly) {
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(restarted - started).count()),
                 clients.served.load());
+}
+
+// A loopback listener that accepts and never says a word: a database that does not answer.
+struct SilentListener {
+    int fd = -1;
+    int port = 0;
+    SilentListener() {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(sa);
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0 &&
+            ::listen(fd, 64) == 0 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
+            port = ntohs(sa.sin_port);
+    }
+    ~SilentListener() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// A restart onto a database the new instance cannot use (nothing listens on its port, a wrong
+// password, a server that never answers) leaves the instance before serving the clients that
+// keep it busy: the new instance ends with the database's reason, which the one before logs
+// (without a password), keeping the pid file; a later restart with the right source takes over.
+TEST_F(FlowsTsql, ARestartOntoADatabaseItCannotUseLeavesTheInstanceBeforeServing) {
+    AddUser();
+    testsupport::TempFolder dir;
+    const int port = testsupport::FreeLoopbackPort();
+    auto server = StartServer(dir, port);
+    testsupport::HttpClient http("127.0.0.1", static_cast<uint16_t>(port));
+    const std::string cookie = "vantoqsession=" + SignOn(http);
+    ASSERT_NE(http.Post("/vantoq/brand.list", "{}", {{"Cookie", cookie}}).body.find(R"("errcode":0)"),
+              std::string::npos);
+    const std::string pid = std::to_string(server->pid());
+    const std::string right = Database().Source();
+    const std::string password = right.substr(
+        right.find("password=") + 9, right.find(';', right.find("password=")) - right.find("password=") - 9);
+    ASSERT_FALSE(password.empty());
+    // The source with `key`'s value (up to its ';') replaced.
+    const auto with = [&](const std::string& key, const std::string& value) {
+        std::string source = right;
+        const auto at = source.find(key) + key.size();
+        return source.replace(at, source.find_first_of(";,", at) - at, value);
+    };
+    const SilentListener silent;
+    ASSERT_GT(silent.port, 0);
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string why;  // in the instance before's log line
+    };
+    const Case cases[] = {
+        {"nothing listens", with("server=127.0.0.1,", std::to_string(testsupport::FreeLoopbackPort())),
+         "Unable to connect"},
+        {"wrong password", with("password=", "Wrong" + password), "Login failed"},
+        // The connection's own bound ends it: the driver's login time-out, then the warm-up's.
+        {"never answers", with("server=127.0.0.1,", std::to_string(silent.port)) + ";connection timeout=3",
+         "Timeout expired"},
+    };
+    const auto failures = [&] {
+        int n = 0;
+        const std::string log = MainLogOf(dir);
+        for (auto at = log.find("重启失败，继续服务"); at != std::string::npos;
+             at = log.find("重启失败，继续服务", at + 1))
+            ++n;
+        return n;
+    };
+    DbClients clients(port, 4, cookie, "/vantoq/brand.list", R"({"limit":20})");
+    // The clients get more replies (from whichever instance serves).
+    const auto answered_on = [&] {
+        const int served = clients.served.load();
+        for (const auto until = std::chrono::steady_clock::now() + 30s;
+             clients.served.load() <= served + 4 && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(20ms);
+        return clients.served.load() > served + 4;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = failures();
+        WriteSettingsOn(dir, port, "", c.source);
+        ASSERT_EQ(::kill(server->pid(), SIGHUP), 0);
+        // Within the new instance's own bounds, never the 60 s the instance before waits at most.
+        for (const auto until = std::chrono::steady_clock::now() + 90s;
+             failures() == before && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(50ms);
+        const std::string log = MainLogOf(dir);
+        const auto at = log.rfind("重启失败，继续服务");
+        ASSERT_NE(at, std::string::npos) << log;
+        const auto start = log.rfind('\n', at) + 1;
+        const std::string line = log.substr(start, log.find('\n', at) - start);
+        EXPECT_NE(line.find(R"("error":"连接预热失败: )"), std::string::npos) << line;
+        EXPECT_NE(line.find(c.why), std::string::npos) << line;
+        EXPECT_EQ(line.find(password), std::string::npos) << line;
+        EXPECT_EQ(dir.Read("vantoqsrv.pid"), pid);
+        EXPECT_EQ(server->Out().find("重启中..."), std::string::npos) << server->Out();
+        // The instance before still answers with its own connections.
+        EXPECT_TRUE(answered_on());
+    }
+    EXPECT_EQ(MainLogOf(dir).find(password), std::string::npos);
+    // Mended, the next restart takes over.
+    WriteSettingsOn(dir, port);
+    ASSERT_EQ(::kill(server->pid(), SIGHUP), 0);
+    EXPECT_EQ(server->Wait(90s).status, 1) << MainLogOf(dir);
+    const int new_pid = std::stoi(dir.Read("vantoqsrv.pid"));
+    EXPECT_NE(std::to_string(new_pid), pid);
+    EXPECT_TRUE(PidAlive(new_pid));
+    EXPECT_TRUE(answered_on());
+    clients.Join();
+    EXPECT_EQ(clients.failed.load(), 0) << clients.first_failure;
+    ::kill(new_pid, SIGTERM);
+    for (const auto until = std::chrono::steady_clock::now() + 60s;
+         PidAlive(new_pid) && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(PidAlive(new_pid));
 }
 
 // Each save takes a bill number and a stock serial inside its transaction and writes both; with

@@ -9,6 +9,7 @@
 #include "common/dbutil/background.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
+#include "common/dbutil/orm.h"
 #include "support/fake_db.h"
 #include "zucommon/util/json_writer.h"
 
@@ -353,6 +354,47 @@ TEST_F(RptRunnerTest, AWarmRunMakesANewQuerysStatementsForNoUserAndStopsAtAFailu
 
     WarmListRun(failing, "p_order_list; drop table x");
     EXPECT_EQ(failing.Count(), 2u);
+}
+
+// A warm-up calls a list as its clients last did: a list of one goods with that goods and the
+// filters as sent, the runner's own arguments its own. A new instance of a restart, told the name
+// alone, is told only of lists its clients called with nothing more.
+TEST_F(RptRunnerTest, AWarmRunCallsAListAsItsClientsLastDid) {
+    call_.procedure = "p_warm_goods_detail_list";
+    call_.extra_args = {{"@goods_id = ?", Value("G7")}};
+    db_.On(R"(p_clearrptdata)").Affected(0);
+    db_.On(R"(^delete from dbo\.rpttable)").Affected(1);
+    db_.On(R"(^exec dbo\.p_warm_goods_detail_list )").Return(PageRows(1, 1));
+    db_.On(R"(^select count\(\*\) from kxrpt\.r)").Return(Count(1));
+    db_.On(R"(^update dbo\.rpttable)").Affected(1);
+    MssqlCommonRptQueryList(db_, Input(R"({"filter":{"keywords":"衬衫"}})"), call_);
+    const auto& busiest = common::dbutil::BusiestProcedures(512);
+    EXPECT_NE(std::find(busiest.begin(), busiest.end(), "p_warm_goods_detail_list"), busiest.end());
+    const auto& by_name = common::dbutil::BusiestProcedures(512, /*by_name_alone=*/true);
+    EXPECT_EQ(std::find(by_name.begin(), by_name.end(), "p_warm_goods_detail_list"), by_name.end());
+
+    const std::size_t before = db_.Count();
+    WarmListRun(db_, "p_warm_goods_detail_list");
+    const auto exec = db_.At(before + 1);
+    EXPECT_EQ(exec.sql,
+              "exec dbo.p_warm_goods_detail_list @rpttag = ?,@offset = ?,@limit = ?,@reset = ?,@userid = ?,"
+              "@columns = ?,@orderby = ?,@erp_version = ?,@keywords = ?,@state = ?,@goods_id = ?");
+    ASSERT_EQ(exec.args.size(), 11u);
+    EXPECT_EQ(exec.args[2], Value(int64_t{1}));
+    EXPECT_EQ(exec.args[4], Value(""));
+    EXPECT_THAT(std::vector<Value>(exec.args.begin() + 7, exec.args.end()),
+                ElementsAre(Value("zavudodo"), Value("衬衫"), Value(-1), Value("G7")));
+
+    // A call through an id table of its own transaction cannot be made again: nothing is warmed.
+    call_.procedure = "p_warm_ids_list";
+    call_.filter_defs = {Obj(R"({"param":"shops","param_type":"string_slice"})")};
+    db_.On(R"(^CREATE TABLE ##)").Affected(0);
+    db_.On(R"(^INSERT INTO ##)").Affected(1);
+    db_.On(R"(^exec dbo\.p_warm_ids_list )").Return(PageRows(1, 1));
+    MssqlCommonRptQueryList(db_, Input(R"({"filter":{"shops":["C"]}})"), call_);
+    const std::size_t made = db_.Count();
+    WarmListRun(db_, "p_warm_ids_list");
+    EXPECT_EQ(db_.Count(), made);
 }
 
 TEST_F(RptRunnerTest, FailuresOfTheProcedureAndOfTheCount) {

@@ -756,16 +756,15 @@ void OdbcDb::Impl::CloseIdle(std::unique_lock<std::mutex>& lock, Conn* conn) {
 }
 
 void OdbcDb::Impl::Renew(std::unique_lock<std::mutex>& lock, Conn* old) {
-    // At the limit the old one gives up its place first; otherwise it serves until the new one is
-    // open.
-    const bool at_limit = static_cast<int>(all_.size()) + opening_ >= options_.max_open_conns;
-    if (at_limit) {
-        idle_.erase(std::find(idle_.begin(), idle_.end(), old));
-        lock.unlock();
-        Close(old);
-        lock.lock();
-        old = nullptr;
-    }
+    // The old one serves until its successor has signed on and warmed, also at the limit: the
+    // pool is one above max_open_conns for that moment rather than one short for the seconds a
+    // login and a warm-up take, which a short request of another user would wait for.
+    const Clock::time_point old_opened = old->opened;
+    // A request may find it broken meanwhile and close it.
+    const auto old_open = [&] {
+        return std::any_of(all_.begin(), all_.end(),
+                           [&](const auto& c) { return c.get() == old && c->opened == old_opened; });
+    };
     ++opening_;
     lock.unlock();
     std::unique_ptr<Conn> fresh;
@@ -779,7 +778,7 @@ void OdbcDb::Impl::Renew(std::unique_lock<std::mutex>& lock, Conn* old) {
     --opening_;
     if (!fresh) {
         // The old one keeps serving; the next tick tries again.
-        if (old != nullptr) old->renew_at = Clock::now() + RenewTick(options_.conn_max_lifetime);
+        if (old_open()) old->renew_at = Clock::now() + RenewTick(options_.conn_max_lifetime);
         WakeOne();
         return;
     }
@@ -788,7 +787,7 @@ void OdbcDb::Impl::Renew(std::unique_lock<std::mutex>& lock, Conn* old) {
     idle_.push_back(fresh.get());
     all_.push_back(std::move(fresh));
     WakeOne();
-    if (old == nullptr) return;
+    if (!old_open()) return;
     const auto it = std::find(idle_.begin(), idle_.end(), old);
     if (it == idle_.end()) {
         old->retire = true;  // a request took it meanwhile

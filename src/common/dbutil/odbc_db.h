@@ -68,7 +68,8 @@ struct DbOptions {
 
 /// The database over unixODBC: a pool of connections with the limits of DbOptions. A request that
 /// finds no idle connection opens one (opens run side by side, within max_open_conns); a pool
-/// thread renews connections before their lifetime ends and closes the idle ones beyond
+/// thread renews connections before their lifetime ends (the successor signs on and warms while
+/// the old one serves, one above max_open_conns for that moment) and closes the idle ones beyond
 /// max_idle_conns that stayed unused for surplus_idle_grace. A connection
 /// found dead when taken from the pool, or failing with a connection error, is closed and replaced;
 /// a statement is sent again only when the failure shows it never reached the server. Text is

@@ -29,7 +29,11 @@ std::chrono::milliseconds busy_wait{0};
 // Calls per procedure, for the restart's warm-up; bounded, as the names are the route table's.
 constexpr std::size_t kMostNotedProcedures = 512;
 std::mutex calls_mu;
-std::map<std::string, std::uint64_t, std::less<>> procedure_calls;
+struct ProcedureCalls {
+    std::uint64_t count = 0;
+    bool needs_more = false;  // the last call was given more than a warm-up gives by the name alone
+};
+std::map<std::string, ProcedureCalls, std::less<>> procedure_calls;
 
 void LogOpenFailure(const std::string& error, const std::string& detail) {
     zucommon::util::JsonObject fields;
@@ -72,22 +76,23 @@ bool StopDbBackground(std::chrono::milliseconds wait) {
     return pool == nullptr || pool->StopBackground(wait);
 }
 
-void NoteProcedureCall(std::string_view name) {
+void NoteProcedureCall(std::string_view name, bool needs_more) {
     if (!IsSafeObjectName(name)) return;
     std::lock_guard lock(calls_mu);
     if (const auto it = procedure_calls.find(name); it != procedure_calls.end()) {
-        ++it->second;
+        ++it->second.count;
+        it->second.needs_more = needs_more;
     } else if (procedure_calls.size() < kMostNotedProcedures) {
-        procedure_calls.emplace(std::string(name), 1);
+        procedure_calls.emplace(std::string(name), ProcedureCalls{1, needs_more});
     }
 }
 
-std::vector<std::string> BusiestProcedures(std::size_t most) {
+std::vector<std::string> BusiestProcedures(std::size_t most, bool by_name_alone) {
     std::vector<std::pair<std::uint64_t, std::string>> calls;
     {
         std::lock_guard lock(calls_mu);
-        for (const auto& [name, n] : procedure_calls)
-            calls.emplace_back(n, name);
+        for (const auto& [name, noted] : procedure_calls)
+            if (!by_name_alone || !noted.needs_more) calls.emplace_back(noted.count, name);
     }
     std::stable_sort(calls.begin(), calls.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });

@@ -44,11 +44,14 @@ void SetConnectionBusyWait(std::chrono::milliseconds wait);
 bool StopDbBackground(std::chrono::milliseconds wait);
 
 /// Notes one call of the list or report procedure `name` (as the runner names it), so that the
-/// new instance of a restart can compile the busiest ones on its connections before it serves.
-void NoteProcedureCall(std::string_view name);
+/// warm-ups compile the busiest ones on a new connection before it serves. `needs_more`: the call
+/// was given arguments (a record, a filter) that a warm-up knowing the name alone cannot give.
+void NoteProcedureCall(std::string_view name, bool needs_more = false);
 
 /// The procedures noted most often, busiest first, at most `most`; each passes IsSafeObjectName.
-std::vector<std::string> BusiestProcedures(std::size_t most);
+/// `by_name_alone`: only those whose last call needed nothing more (what a new instance of a
+/// restart, told the names, can call as the clients do).
+std::vector<std::string> BusiestProcedures(std::size_t most, bool by_name_alone = false);
 
 /// For tests: make `db` the process handle (not owned); nullptr forgets the handle, so the next
 /// OpenOrmDBBase opens again.

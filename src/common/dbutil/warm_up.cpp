@@ -36,23 +36,43 @@ void SetConnectionWarming(ConnectionWarming set) {
 void ApplyConnectionWarming(DbOptions& options) {
     std::lock_guard lock(warming_mu);
     options.warm_up = warming.statements;
-    if (warming.call) options.warm_renewed = &WarmConnection;
+    if (warming.call) options.warm_renewed = [](Session& tx) { WarmConnection(tx); };
 }
 
 std::vector<std::string> WarmProcedures() {
     std::lock_guard lock(warming_mu);
-    return warming.call ? BusiestProcedures(warming.most_procedures) : std::vector<std::string>();
+    return warming.call ? BusiestProcedures(warming.most_procedures, /*by_name_alone=*/true)
+                        : std::vector<std::string>();
 }
 
-void WarmConnection(Session& tx) {
+void WarmConnection(Session& tx, std::chrono::steady_clock::time_point until) {
     const ConnectionWarming now = CurrentWarming();
     if (!now.call) return;
-    for (const std::string& name : BusiestProcedures(now.most_procedures))
-        now.call(tx, name, now.call_seconds);
+    constexpr int kShortestCall = 5;
+    for (const std::string& name : BusiestProcedures(now.most_procedures)) {
+        const auto left = until - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return;
+        // A call begun near the end gets a few seconds: a call cut short warms nothing.
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left).count();
+        now.call(
+            tx, name,
+            static_cast<int>(std::min<int64_t>(std::max<int64_t>(seconds, kShortestCall), now.call_seconds)));
+    }
 }
 
+namespace {
+
+// The reason a database gave for a connection that does not work, as its opener reports it.
+std::string ReasonOf(const std::exception& e) {
+    if (const auto* error = dynamic_cast<const zucommon::util::Error*>(&e); error && !error->detail().empty())
+        return error->detail();
+    return e.what();
+}
+
+}  // namespace
+
 void OpenWarmConnections(int connections_before, const std::vector<std::string>& procedures_before,
-                                       std::stop_token stopping) {
+                         std::stop_token stopping) {
     constexpr auto kGivingBack = std::chrono::seconds(2);
     // A few connections warm up at a time: the database's work for each is the same either way,
     // and the instance before keeps its share of the database for the clients it serves meanwhile.
@@ -60,10 +80,26 @@ void OpenWarmConnections(int connections_before, const std::vector<std::string>&
     const ConnectionWarming bounds = CurrentWarming();
     const auto started = std::chrono::steady_clock::now();
     const config::Database& database = config::ReadConfig().database;
+    const auto log_done = [&](int64_t opened, int64_t returned, int64_t of) {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                .count();
+        zucommon::util::MainLog().Info(
+            "连接预热完成",
+            {{"ms", ms},
+             {"opened", opened},
+             {"returned", returned},
+             {"of", of},
+             {"procedures", static_cast<int64_t>(BusiestProcedures(bounds.most_procedures).size())}});
+    };
+    if (database.source.empty()) {
+        log_done(0, 0, 0);
+        return;
+    }
     // A malformed source throws here: no connection of this instance could ever open.
-    const DbOptions pool = database.source.empty() ? DbOptions{} : DbOptionsFromConfig(database);
+    const DbOptions pool = DbOptionsFromConfig(database);
     const int most = std::max(pool.max_open_conns, 1);
-    const int count = std::clamp(connections_before, std::min(pool.max_idle_conns, most), most);
+    const int count = std::max(1, std::clamp(connections_before, std::min(pool.max_idle_conns, most), most));
     for (const std::string& name : procedures_before)
         NoteProcedureCall(name);
 
@@ -71,45 +107,66 @@ void OpenWarmConnections(int connections_before, const std::vector<std::string>&
         std::mutex mu;
         std::condition_variable cv;
         int warming = 0;
-        int held = 0;
+        int done = 0;     // connections past their opening and warm-up, working or not
+        int working = 0;  // of those, signed on and answered
         int returned = 0;
+        bool first_done = false;
         bool over = false;
         bool stopped = false;
+        std::string failure;  // the first reason a connection did not work
     };
     auto opening = std::make_shared<Opening>();
     for (int i = 0; i < count; ++i) {
         // Detached: one still opening at the bound (a database that does not answer) ends on its
         // own; the process's end waits for DbBackgroundInUse before it destroys the handle.
-        std::thread([opening, count] {
+        std::thread([opening, count, i, bounds, started] {
             const DbBackgroundUse in_use;
             std::unique_ptr<Tx> tx;
             std::optional<RedisConn> redis;
             bool late = false;
             {
                 std::unique_lock lock(opening->mu);
-                opening->cv.wait(lock, [&] { return opening->over || opening->warming < kWarmingAtOnce; });
+                opening->cv.wait(lock, [&] {
+                    return opening->over ||
+                           ((i == 0 || opening->first_done) && opening->warming < kWarmingAtOnce);
+                });
                 ++opening->warming;
-                late = opening->over;
+                // After a first connection that did not work, the others would only ask again.
+                late = opening->over || (i > 0 && opening->working == 0);
             }
+            bool works = false;
+            std::string failure;
             if (!late) {
                 try {
                     tx = OpenOrmDBBase().Begin();
+                    tx->Run(Statement{"select 1", {}, {}, bounds.answer_seconds});
+                    works = true;
+                } catch (const std::exception& e) {
+                    failure = ReasonOf(e);
+                    tx.reset();
+                }
+            }
+            {
+                std::lock_guard lock(opening->mu);
+                if (works) ++opening->working;
+                if (!works && opening->failure.empty()) opening->failure = failure;
+                if (i == 0) opening->first_done = true;
+                opening->cv.notify_all();
+            }
+            if (works) {
+                try {
                     redis.emplace(NewRedisConn());
                     redis->Command({"PING"});
                 } catch (const std::exception&) {
                     // Met again, and reported, by the first request that needs it.
                 }
-                if (tx) WarmConnection(*tx);
-            }
-            {
-                std::lock_guard lock(opening->mu);
-                --opening->warming;
-                opening->cv.notify_all();
+                if (i < bounds.listing_connections) WarmConnection(*tx, started + bounds.listing);
             }
             std::unique_lock lock(opening->mu);
-            ++opening->held;
+            --opening->warming;
+            ++opening->done;
             opening->cv.notify_all();
-            opening->cv.wait(lock, [&] { return opening->over || opening->held == count; });
+            opening->cv.wait(lock, [&] { return opening->over || opening->done == count; });
             lock.unlock();
             tx.reset();
             redis.reset();
@@ -124,26 +181,25 @@ void OpenWarmConnections(int connections_before, const std::vector<std::string>&
         opening->cv.notify_all();
     });
     std::unique_lock lock(opening->mu);
-    opening->cv.wait_until(lock, started + bounds.opening,
-                           [&] { return opening->held == count || opening->stopped; });
-    // None warm yet: the clients coming over would meet only connections that compile for
-    // seconds. The instance before serves until this one takes over, up to its own bound: wait
-    // for a first warm connection while that lasts.
     opening->cv.wait_until(lock, started + bounds.opening_cold,
-                           [&] { return opening->held > 0 || opening->held == count || opening->stopped; });
+                           [&] { return opening->first_done || opening->stopped; });
+    if (opening->working > 0)
+        opening->cv.wait_until(lock, started + bounds.opening,
+                               [&] { return opening->done == count || opening->stopped; });
     opening->over = true;
     opening->cv.notify_all();
-    const int held = opening->held;
+    if (opening->working == 0 && !opening->stopped && connections_before > 0) {
+        // The clients would meet a database they cannot use where the instance before served them
+        // with its own: that one serves on. One that held no connection loses its clients nothing.
+        throw zucommon::util::Error(opening->failure.empty()
+                                        ? "数据库在" + std::to_string(bounds.opening_cold.count()) +
+                                              "秒内没有应答"
+                                        : opening->failure);
+    }
+    const int done = opening->done;
     opening->cv.wait_until(lock, std::chrono::steady_clock::now() + kGivingBack,
-                           [&] { return opening->returned >= held || opening->stopped; });
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-            .count();
-    zucommon::util::MainLog().Info("连接预热完成", {{"ms", ms},
-                                                    {"opened", held},
-                                                    {"returned", opening->returned},
-                                                    {"of", count},
-                                                    {"procedures", static_cast<int64_t>(WarmProcedures().size())}});
+                           [&] { return opening->returned >= done || opening->stopped; });
+    log_done(opening->working, opening->returned, count);
 }
 
 }  // namespace common::dbutil

@@ -25,8 +25,16 @@ struct ConnectionWarming {
     std::size_t most_procedures = 4;
     /// The bound of one such call.
     int call_seconds = 30;
-    /// How long a new instance of a restart waits for its connections, and how long while none
-    /// of them is warm yet.
+    /// The bound of the statement a restart's new connection answers before it counts as one
+    /// that works: signed on is not enough (a database may accept and never answer).
+    int answer_seconds = 10;
+    /// Of a restart's new connections, how many call the lists before the take-over (the others
+    /// make a list's first call as a client first uses it), and how long after the warm-up's start
+    /// they still begin one: the instance before serves its clients on the same database meanwhile.
+    int listing_connections = 2;
+    std::chrono::seconds listing{10};
+    /// How long a new instance of a restart waits for its connections, and how long for the first
+    /// one to work, within which it takes over or fails.
     std::chrono::seconds opening{45};
     std::chrono::seconds opening_cold{54};
 };
@@ -37,32 +45,38 @@ void SetConnectionWarming(ConnectionWarming warming);
 /// set them; DbOptionsFromConfig calls it.
 void ApplyConnectionWarming(DbOptions& options);
 
-/// The lists a connection opened off the request path warms: the busiest ones of this process
-/// (BusiestProcedures), at most most_procedures.
+/// The lists a new instance of a restart is told to warm: the busiest ones of this process that
+/// it can call knowing their names alone (BusiestProcedures), at most most_procedures.
 std::vector<std::string> WarmProcedures();
 
 /// The warm-up of a connection opened off the request path, the same for one that replaces a
 /// connection at its lifetime (the pool runs it, DbOptions::warm_renewed) and for those a new
 /// instance of a restart opens before it takes over (OpenWarmConnections): a new query of each of
-/// WarmProcedures through ConnectionWarming::call, each within call_seconds. Throws nothing.
-void WarmConnection(Session& tx);
+/// the busiest lists (BusiestProcedures, at most most_procedures) through ConnectionWarming::call,
+/// each within call_seconds and none begun after `until`. Throws nothing.
+void WarmConnection(
+    Session& tx, std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
 
 /// The new instance of a restart opens, before it takes over, the database and Redis connections
 /// that the clients coming over would otherwise wait for on their first requests: as many as the
 /// instance before held open (`connections_before`: its clients come over with their load), at
-/// least as many as the pool keeps idle and at most as many as it may open, a few at a time, each
-/// warmed by WarmConnection in a transaction it rolls back, and given back to the pools once all
-/// are open (so that none is taken twice); those beyond the idle count stay for the pool's surplus
-/// grace, long enough for the clients to take them. `procedures_before` are the instance before's
-/// busiest lists: they count as this process's own, so that its connections warm them.
+/// least one and as many as the pool keeps idle, at most as many as it may open, a few at a time.
+/// A connection counts once it has signed on and answered a statement within answer_seconds; the
+/// first listing_connections of them also warm the lists (WarmConnection, up to `listing` after the
+/// start) in a transaction they roll back. All are given back to the pools once all are done (so
+/// that none is taken twice); those beyond the idle count stay for the pool's surplus grace, long
+/// enough for the clients to take them. `procedures_before` are the instance before's busiest
+/// lists: they count as this process's own, so that its connections warm them.
 ///
-/// It waits for them up to `opening`, or up to `opening_cold` while none is warm yet (the instance
-/// before serves meanwhile), then up to 2 s for them to be back in the pools. An open that fails
-/// (a database that cannot be reached) is no failure of the warm-up: the first request that needs
-/// the connection meets it again, as it would on the instance before. `stopping` ends the wait at
-/// once: a stop signal has no clients to open anything for. Throws zucommon::util::Error when the
-/// database settings name no database it could ever open (a malformed database.source); no
-/// database configured is nothing to warm. It logs "连接预热完成" with what it opened.
+/// The first connection opens alone: it shows whether the database can be used at all. It is
+/// waited for up to `opening_cold`, the others up to `opening` from the start (the instance before
+/// serves meanwhile), then up to 2 s for them to be back in the pools. When no connection works
+/// while the instance before held some, it throws zucommon::util::Error with the database's reason
+/// (cannot connect, login refused, timed out; never a password), and the instance before serves
+/// on; one that held none (it never reached its database either) is taken over from regardless. `stopping` ends the wait at once: a
+/// stop signal has no clients to open anything for. It throws too when the database settings name
+/// no database it could ever open (a malformed database.source); no database configured is nothing
+/// to warm. It logs "连接预热完成" with what it opened.
 void OpenWarmConnections(int connections_before, const std::vector<std::string>& procedures_before,
                          std::stop_token stopping);
 

@@ -306,38 +306,45 @@ TEST_F(OdbcDbTest, ConnectionsPastTheirLifetimeAreReplacedInTheBackground) {
     EXPECT_EQ(db.QueryScalar("select count(*) from t"), "2");
 }
 
+// Below the pool's limit and at it (one connection of one): the old connection serves until its
+// successor has warmed.
 TEST_F(OdbcDbTest, ARenewedConnectionIsWarmedBeforeARequestGetsIt) {
     OdbcDb setup(Options());
     setup.Exec("create table warm_log (n integer)");
-    DbOptions o = Options(/*max_open=*/2, /*max_idle=*/2);
-    o.conn_max_lifetime = std::chrono::seconds(1);
-    // The temporary table is the connection's own: a request finds it only on a warmed one.
-    o.warm_up = {Statement{"insert into warm_log values (?)", {Value(1)}, {}, 0},
-                 Statement{"create temp table warmed (n integer)", {}, {}, 0}};
-    OdbcDb db(o);
-    EXPECT_EQ(db.QueryScalar("select count(*) from temp.warmed"), "0");
+    for (const int max_open : {2, 1}) {
+        SCOPED_TRACE(max_open);
+        setup.Exec("delete from warm_log");
+        DbOptions o = Options(max_open, /*max_idle=*/2);
+        o.conn_max_lifetime = std::chrono::seconds(1);
+        // The temporary table is the connection's own: a request finds it only on a warmed one.
+        o.warm_up = {Statement{"insert into warm_log values (?)", {Value(1)}, {}, 0},
+                     Statement{"create temp table warmed (n integer)", {}, {}, 0}};
+        OdbcDb db(o);
+        EXPECT_EQ(db.QueryScalar("select count(*) from temp.warmed"), "0");
 
-    {
-        WriteLock lock(setup, "insert into warm_log values (0)");
-        // A renewal past its warm-up's write when the lock came may still finish; the next one
-        // (due 0.8–1 s after its connection's open) is now held in its warm-up. Requests keep
-        // the old connection and do not wait for it.
-        const int64_t at_lock = db.Stats().opened;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        auto during = std::async(std::launch::async,
-                                 [&] { return db.QueryScalar("select count(*) from temp.warmed"); });
-        ASSERT_EQ(during.wait_for(std::chrono::seconds(3)), std::future_status::ready)
-            << "a request waited for the renewal";
-        EXPECT_EQ(during.get(), "0");
-        EXPECT_LE(db.Stats().opened, at_lock + 1) << "a renewal replaced a connection without its warm-up";
-        lock.tx->Rollback();
+        {
+            WriteLock lock(setup, "insert into warm_log values (0)");
+            // A renewal past its warm-up's write when the lock came may still finish; the next one
+            // (due 0.8–1 s after its connection's open) is now held in its warm-up. Requests keep
+            // the old connection and do not wait for it.
+            const int64_t at_lock = db.Stats().opened;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            auto during = std::async(std::launch::async,
+                                     [&] { return db.QueryScalar("select count(*) from temp.warmed"); });
+            ASSERT_EQ(during.wait_for(std::chrono::seconds(3)), std::future_status::ready)
+                << "a request waited for the renewal";
+            EXPECT_EQ(during.get(), "0");
+            EXPECT_LE(db.Stats().opened, at_lock + 1)
+                << "a renewal replaced a connection without its warm-up";
+            lock.tx->Rollback();
+        }
+        EXPECT_TRUE(Eventually([&] { return db.Stats().opened >= 2 && db.Stats().open == 1; }));
+        EXPECT_EQ(db.QueryScalar("select count(*) from temp.warmed"), "0");
+        // Every connection the pool opened ran its warm-up once: counted with the renewals ended,
+        // so that none is between its warm-up and its place in the pool.
+        ASSERT_TRUE(db.StopBackground(std::chrono::seconds(30)));
+        EXPECT_EQ(setup.QueryScalar("select count(*) from warm_log"), std::to_string(db.Stats().opened));
     }
-    EXPECT_TRUE(Eventually([&] { return db.Stats().opened >= 2 && db.Stats().open == 1; }));
-    EXPECT_EQ(db.QueryScalar("select count(*) from temp.warmed"), "0");
-    // Every connection the pool opened ran its warm-up once: counted with the renewals ended, so
-    // that none is between its warm-up and its place in the pool.
-    ASSERT_TRUE(db.StopBackground(std::chrono::seconds(30)));
-    EXPECT_EQ(setup.QueryScalar("select count(*) from warm_log"), std::to_string(db.Stats().opened));
 }
 
 TEST_F(OdbcDbTest, ARenewedConnectionRunsItsWarmUpInATransactionThatKeepsNothing) {
