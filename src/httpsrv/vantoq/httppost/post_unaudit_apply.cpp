@@ -19,6 +19,7 @@
 #include "services/permission.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/model/request.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/text.h"
@@ -128,8 +129,9 @@ struct ApplyValues {
     std::optional<std::string> remark;  // nullopt: not given, the stored remark stays
 };
 
+// The three keys are read as text: a list or an object has none and counts as empty.
 std::string MemberText(const JsonObject& data, std::string_view key) {
-    return DataText(data, key);
+    return zucommon::util::ClientLooseText(key, data.if_contains(key));
 }
 
 // The keys bill_type_id, bill_code and remark: those `fields` names, or all three when it names

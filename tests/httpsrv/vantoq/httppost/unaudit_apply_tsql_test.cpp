@@ -154,6 +154,8 @@ TEST_F(UnauditTsql, AddAndSetRefusals) {
         {R"({"fields":["other"],"data":{"bill_code":"M1"}})", ""},
         {R"({"fields":[],"data":{"bill_type_id":"nothing","bill_code":"M1"}})", "没有配置此单据类型"},
         {R"({"fields":[],"data":{"bill_type_id":"receipt","bill_code":""}})", "单据编号不能为空"},
+        {R"({"fields":[],"data":{"bill_type_id":"receipt","bill_code":[1]}})", "单据编号不能为空"},
+        {R"({"fields":[],"data":{"bill_type_id":{},"bill_code":"M1"}})", "没有配置此单据类型"},
         {R"({"data":{"bill_type_id":"receipt","bill_code":"M1"}})", "缺少fields参数"},
     };
     for (const auto& c : cases) {
