@@ -210,6 +210,8 @@ TEST_F(RptPfDayBalanceTsql, PeriodsAndFailures) {
     EXPECT_EQ(twice.errcode(), 500) << twice.body;
     EXPECT_EQ(Post(RptPfDayBalanceList, Body(R"(,"warehouses":["W1"])")).errcode(), 0);
     EXPECT_EQ(Post(RptPfDayBalanceList, R"({"filter":[1]})").errcode(), 400);
+    // An empty object names no warehouses: the day of every warehouse the user may see.
+    EXPECT_EQ(Post(RptPfDayBalanceList, Body(R"(,"warehouses":{})")).body, Post(RptPfDayBalanceList, Body("")).body);
 }
 
 }  // namespace

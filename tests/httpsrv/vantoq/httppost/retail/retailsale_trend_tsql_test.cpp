@@ -127,6 +127,8 @@ TEST_F(RetailsaleTrendTsql, RefusalsInTheirOrder) {
     ASSERT_EQ(leap.errcode(), 0) << leap.body;
     EXPECT_EQ(leap.data().at("trends").as_array()[0].at("datas").as_array().size(), 91u);
     EXPECT_EQ(Post(RetailsaleTrendGet, "[1]").errcode(), 400);
+    // A list sent as an empty object names nothing: as without it.
+    EXPECT_EQ(Post(RetailsaleTrendGet, R"({"shops":{}})").body, Post(RetailsaleTrendGet, "{}").body);
 }
 
 TEST_F(RetailsaleTrendTsql, ChartSettingsAreHeldOnceRead) {
