@@ -82,6 +82,12 @@ enum class SaveTextReading {
     kLoose,   // a list or an object has no text and counts as empty (ClientLooseText)
 };
 
+/// What a save makes of goods entries that hold no cell.
+enum class CelllessEntries {
+    kRefused,  // when every entry lacks cells the save is refused with the kind's no-lines text
+    kSkipped,  // each adds no goods line; a bill whose entries all lack cells is saved without lines
+};
+
 struct BillKind {
     std::string_view name{};            // "sale_outbound": how services and tests name the kind
     std::string_view title{};           // "出货单": the kind in messages
@@ -98,6 +104,10 @@ struct BillKind {
     SaveStateReading save_state = SaveStateReading::kInteger;
     BillDayForm bill_day = BillDayForm::kDay;
     SaveTextReading save_text = SaveTextReading::kStrict;
+    // The bill day is the first 10 characters of `bill_date` (year-month-day): a non-empty one of
+    // fewer (such as "2024-4-1" or the number 20240401) names no day of that form and is refused.
+    bool short_day_refused = false;
+    CelllessEntries cellless = CelllessEntries::kRefused;
 
     LineTables lines{};  // goods and size rows
     LineTables
@@ -218,7 +228,7 @@ int64_t SaveState(const BillKind& kind, const zucommon::util::Json* value);
 
 /// The bill date of a save of `kind` as its BillDayForm keeps it (ClientDay or ClientDayTime);
 /// empty when the request sends none. Throws Error "无效的日期格式: bill_date" (400) for a date
-/// that does not read.
+/// that does not read, and for a short one where the kind refuses it (`short_day_refused`).
 std::string SaveBillDay(const BillKind& kind, const zucommon::util::Json* value);
 
 /// A text key `key` of a save of `kind` as the kind reads it (SaveTextReading): a number as its

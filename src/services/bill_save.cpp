@@ -258,7 +258,10 @@ void RequireBillQuantitiesInRange(const std::vector<GoodsLine>& lines) {
     }
 }
 
-std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail, std::string_view no_lines_text) {
+namespace {
+
+std::vector<GoodsLine> ReadGoodsLines(const Json& detail, std::string_view no_lines_text,
+                                      bool cellless_refused) {
     std::vector<GoodsLine> out;
     if (!detail.is_array()) return out;
     for (const Json& item : detail.get_array()) {
@@ -305,13 +308,25 @@ std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail, std::string_view n
         }
         out.push_back(std::move(line));
     }
-    // Lines were sent and none has a cell: the bill would be saved (and audited) without goods.
-    if (out.empty() && !detail.get_array().empty()) {
+    // Lines were sent and none has a cell: unless the kind saves such a bill without goods lines,
+    // it is refused as a bill without lines would be.
+    if (cellless_refused && out.empty() && !detail.get_array().empty()) {
         if (no_lines_text.empty()) throw Error(zucommon::util::InvalidParamText("detail"), 400);
         throw Error(std::string(no_lines_text));
     }
     RequireBillQuantitiesInRange(out);
     return out;
+}
+
+}  // namespace
+
+std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail, std::string_view no_lines_text) {
+    return ReadGoodsLines(detail, no_lines_text, true);
+}
+
+std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail, const BillKind& kind,
+                                          std::string_view no_lines_text) {
+    return ReadGoodsLines(detail, no_lines_text, kind.cellless == CelllessEntries::kRefused);
 }
 
 GoodsBillTables TablesOf(const BillKind& kind, const LineTables& lines, int size_count) {

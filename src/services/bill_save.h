@@ -85,6 +85,10 @@ void RequireBillQuantitiesInRange(const std::vector<GoodsLine>& lines);
 /// for a remark over 500 characters; then RequireBillQuantitiesInRange.
 std::vector<GoodsLine> GoodsLinesFromJson(const zucommon::util::Json& detail,
                                           std::string_view no_lines_text = {});
+/// GoodsLinesFromJson for a save of `kind`: where the kind skips entries without cells
+/// (CelllessEntries::kSkipped), a list whose entries all lack cells gives no lines and no error.
+std::vector<GoodsLine> GoodsLinesFromJson(const zucommon::util::Json& detail, const BillKind& kind,
+                                          std::string_view no_lines_text);
 
 /// What GoodsBillInsertGoodsDetailBase writes besides the goods table.
 struct GoodsBillTables {

@@ -91,6 +91,14 @@ std::vector<FilterDecl> Lenient(std::vector<FilterDecl> filters) {
     return filters;
 }
 
+// The filters of a list whose `state` converts loosely: a value that is no number counts as 0, the
+// unaudited bills.
+std::vector<FilterDecl> LooseState(std::vector<FilterDecl> filters) {
+    for (FilterDecl& f : filters)
+        if (f.param == "state") f.lenient = true;
+    return filters;
+}
+
 // A switch of the procedure: bit, 0 unless given.
 FilterDecl Switch(std::string param) {
     FilterDecl f = Own(std::move(param), "bool");
@@ -280,19 +288,19 @@ const std::vector<FilterDecl>& SaleDistributeListFilters() {
 // The shop goods bill lists, over the bill a with the shops' Customer rows (c, or ic and oc for
 // the receiving and the sending shop) and the warehouse w.
 const std::vector<FilterDecl>& ShopMoveinListFilters() {
-    static const std::vector<FilterDecl> filters = Joined(
+    static const std::vector<FilterDecl> filters = LooseState(Joined(
         {{Text("keywords", Like("keywords", {"a.ShopTinID", "a.ToutShop", "a.TinShop",
                                              "isnull(ic.Abbrev, '')", "isnull(ic.Customer_Na, '')"})),
           Text("code", Like("code", {"a.ShopTinID"})), Text("out_shop_id", "a.ToutShop = @out_shop_id"),
           Text("in_shop_id", "a.TinShop = @in_shop_id"),
           Text("salesman_id", "a.BuisnessManID = @salesman_id")},
          StateAndDays("a.Tin_Date"),
-         {Text("moveout_code", Like("moveout_code", {"a.ShopToutID"}))}});
+         {Text("moveout_code", Like("moveout_code", {"a.ShopToutID"}))}}));
     return filters;
 }
 
 const std::vector<FilterDecl>& ShopReceiveListFilters() {
-    static const std::vector<FilterDecl> filters = Joined(
+    static const std::vector<FilterDecl> filters = LooseState(Joined(
         {{Text("keywords", Like("keywords", {"a.ShopTinID", "a.FmWarehouse_No", "a.TinShop",
                                              "isnull(c.Abbrev, '')", "isnull(c.Customer_Na, '')"})),
           Text("code", Like("code", {"a.ShopTinID"})),
@@ -300,20 +308,20 @@ const std::vector<FilterDecl>& ShopReceiveListFilters() {
          StateAndDays("a.Tin_Date"),
          {Text("outbound_code", Like("outbound_code", {"a.DeliveryID"})),
           Text("order_code", Like("order_code", {"a.OrderID"})),
-          Text("salesman_id", "a.BuisnessManID = @salesman_id")}});
+          Text("salesman_id", "a.BuisnessManID = @salesman_id")}}));
     return filters;
 }
 
 // With `for` "shop_movein" the list is the transfer-in's picker (the procedure's own terms).
 const std::vector<FilterDecl>& ShopMoveoutListFilters() {
-    static const std::vector<FilterDecl> filters = Joined(
+    static const std::vector<FilterDecl> filters = LooseState(Joined(
         {{Text("keywords", Like("keywords", {"a.ShopToutID", "a.ToutShop", "a.TinShop",
                                              "isnull(oc.Abbrev, '')", "isnull(oc.Customer_Na, '')"})),
           Text("code", Like("code", {"a.ShopToutID"})), Text("out_shop_id", "a.ToutShop = @out_shop_id"),
           Text("in_shop_id", "a.TinShop = @in_shop_id"),
           Text("salesman_id", "a.BuisnessManID = @salesman_id")},
          StateAndDays("a.Tout_Date"),
-         {Own("for"), OwnTerm("exclude_shop_movein_id")}});
+         {Own("for"), OwnTerm("exclude_shop_movein_id")}}));
     return filters;
 }
 
@@ -332,7 +340,7 @@ const std::vector<FilterDecl>& ShopRetailSaleListFilters() {
 
 // With `for` "sale_inbound_return" the list is the warehouse receipt's picker.
 const std::vector<FilterDecl>& ShopReturnListFilters() {
-    static const std::vector<FilterDecl> filters =
+    static const std::vector<FilterDecl> filters = LooseState(
         Joined({{Text("keywords", Like("keywords", {"a.DealeReturnID", "a.Warehouse_No", "a.Customer_ID",
                                                     "isnull(c.Abbrev, '')", "isnull(c.Customer_Na, '')"})),
                  Text("code", Like("code", {"a.DealeReturnID"})),
@@ -340,14 +348,14 @@ const std::vector<FilterDecl>& ShopReturnListFilters() {
                  Text("shop_id", "a.Customer_ID = @shop_id")},
                 StateAndDays("a.Return_Date"),
                 {Own("for"), OwnTerm("exclude_sale_inbound_return_id"),
-                 Text("cuser_id", "a.Operator = @cuser_id")}});
+                 Text("cuser_id", "a.Operator = @cuser_id")}}));
     return filters;
 }
 
 // The transfer lists, over the bill a with the warehouses w and tw (or fw) beside it. `goods_id`
 // narrows the lines the procedure joins.
 const std::vector<FilterDecl>& WarehouseMoveinListFilters() {
-    static const std::vector<FilterDecl> filters =
+    static const std::vector<FilterDecl> filters = LooseState(
         Joined({{Text("keywords", Like("keywords", {"a.PuReceiptID", "a.Warehouse_No", "a.FmWarehouse_No",
                                                     "isnull(w.Warehouse_Na, '')"})),
                  Text("code", Like("code", {"a.PuReceiptID"})),
@@ -356,13 +364,13 @@ const std::vector<FilterDecl>& WarehouseMoveinListFilters() {
                  Text("salesman_id", "a.Saleman = @salesman_id"),
                  Text("freight_mode_id", "a.ReceiptMode = @freight_mode_id")},
                 StateAndDays("a.Receipt_Date"),
-                {Text("cuser_id", "a.Operator = @cuser_id"), OwnTerm("goods_id")}});
+                {Text("cuser_id", "a.Operator = @cuser_id"), OwnTerm("goods_id")}}));
     return filters;
 }
 
 // With `for` "warehouse_movein" the list is the transfer-in's picker.
 const std::vector<FilterDecl>& WarehouseMoveoutListFilters() {
-    static const std::vector<FilterDecl> filters =
+    static const std::vector<FilterDecl> filters = LooseState(
         Joined({{Text("keywords", Like("keywords", {"a.DeliveryID", "a.Warehouse_No", "a.ToWarehouse_No",
                                                     "isnull(tw.Warehouse_Na, '')"})),
                  Text("code", Like("code", {"a.DeliveryID"})),
@@ -373,20 +381,20 @@ const std::vector<FilterDecl>& WarehouseMoveoutListFilters() {
                  Text("freight_mode_id", "a.FreightMode = @freight_mode_id")},
                 StateAndDays("a.Delivery_Date"),
                 {Own("for"), OwnTerm("exclude_warehouse_movein_id"),
-                 Text("cuser_id", "a.Operator = @cuser_id"), OwnTerm("goods_id")}});
+                 Text("cuser_id", "a.Operator = @cuser_id"), OwnTerm("goods_id")}}));
     return filters;
 }
 
 // With `for` "warehouse_moveout" the list is the transfer-out's picker.
 const std::vector<FilterDecl>& WarehouseMoveoutCmdListFilters() {
-    static const std::vector<FilterDecl> filters = Joined(
+    static const std::vector<FilterDecl> filters = LooseState(Joined(
         {{Text("keywords", Like("keywords", {"a.ApplyoutID", "a.ToutWarehouse_No", "a.TinWarehouse_No",
                                              "isnull(tw.Warehouse_Na, '')"})),
           Text("code", Like("code", {"a.ApplyoutID"})),
           Text("out_warehouse_id", "a.ToutWarehouse_No = @out_warehouse_id"),
           Text("in_warehouse_id", "a.TinWarehouse_No = @in_warehouse_id")},
          StateAndDays("a.Esti_Date"),
-         {Own("for"), OwnTerm("exclude_warehouse_moveout_id"), Text("cuser_id", "a.Operator = @cuser_id")}});
+         {Own("for"), OwnTerm("exclude_warehouse_moveout_id"), Text("cuser_id", "a.Operator = @cuser_id")}}));
     return filters;
 }
 
@@ -427,12 +435,12 @@ std::vector<FilterDecl> BalanceFilters(const std::string& place_param, const std
                                        const std::string& name) {
     std::vector<FilterDecl> days = StateAndDays("a.Balance_Date");
     days.front() = State("isnull(cast(a.Posted as int), 0) = @state");
-    return Joined(
+    return LooseState(Joined(
         {{Text("keywords", Like("keywords", {"a.BalanceID", place_column, "isnull(" + name + ", '')"})),
           Text("code", Like("code", {"a.BalanceID"})), Text(place_param, place_column + " = @" + place_param),
           Text("region_id", "c.Region = @region_id")},
          days,
-         {Text("goods_id", "b.Goods_No = @goods_id")}});
+         {Text("goods_id", "b.Goods_No = @goods_id")}}));
 }
 
 }  // namespace
@@ -876,9 +884,7 @@ std::vector<FilterDecl> ShopPurchaseBillFilters(const std::string& key, const st
         f.condition = "exists (select 1 from dbo." + lines + " l with (nolock) where l." + key + " = " + id +
                       " and " + f.condition + ")";
     // The shop lists cast their state: a text that is no number is 0, the open bills.
-    std::vector<FilterDecl> state_and_days = StateAndDays(day);
-    for (FilterDecl& f : state_and_days)
-        if (f.param == "state") f.lenient = true;
+    std::vector<FilterDecl> state_and_days = LooseState(StateAndDays(day));
     return Joined(
         {{Text("keywords", Like("keywords", {id, shop, "a.Supply_No"})), Text("code", Like("code", {id})),
           Text("shop_id", shop + " = @shop_id"), Text("supplier_id", "a.Supply_No = @supplier_id")},

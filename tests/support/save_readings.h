@@ -33,6 +33,12 @@ struct SaveReading {
     std::string_view kind;  // the bill-kind table's name
     StateRule state;
     bool keeps_time;  // a bill_date with a time of day is stored whole, else its day alone
+    // A bill whose lines all lack cells is saved without goods lines, else refused with the kind's
+    // text for a bill without lines.
+    bool cellless_saved = false;
+    // A non-empty bill_date of fewer than 10 characters ("2030-5-3", 20300503) is refused, else read
+    // as the day it names.
+    bool short_day_refused = false;
 };
 
 inline constexpr SaveReading kSaveReadings[] = {
@@ -41,25 +47,25 @@ inline constexpr SaveReading kSaveReadings[] = {
     {"sale_inbound_return", StateRule::kInteger, false},
     {"customer_return_notice", StateRule::kInteger, true},
     {"sale_order", StateRule::kNotUsed, false},
-    {"purchase_receipt", StateRule::kInteger, false},
-    {"purchase_return", StateRule::kInteger, false},
-    {"purchase_order", StateRule::kNotUsed, false},
-    {"warehouse_moveout", StateRule::kInteger, false},
-    {"warehouse_movein", StateRule::kInteger, false},
-    {"warehouse_moveout_cmd", StateRule::kInteger, false},
+    {"purchase_receipt", StateRule::kInteger, false, true, true},
+    {"purchase_return", StateRule::kInteger, false, true, true},
+    {"purchase_order", StateRule::kNotUsed, true, true},
+    {"warehouse_moveout", StateRule::kInteger, false, false, true},
+    {"warehouse_movein", StateRule::kInteger, false, false, true},
+    {"warehouse_moveout_cmd", StateRule::kInteger, false, false, true},
     {"shop_pdstock", StateRule::kInteger, true},
     {"warehouse_pdstock", StateRule::kInteger, true},
     {"warehouse_balance", StateRule::kInteger, false},
     {"shop_balance", StateRule::kInteger, true},
-    {"shop_receipt", StateRule::kNotUsed, false},
-    {"shop_movein", StateRule::kNotUsed, false},
-    {"shop_moveout", StateRule::kNotUsed, false},
-    {"shop_purchase_receipt", StateRule::kInteger, true},
-    {"shop_return", StateRule::kNotUsed, false},
-    {"shop_purchase_return", StateRule::kInteger, true},
-    {"shop_retail", StateRule::kNotUsed, true},
-    {"shop_retail_l", StateRule::kNotUsed, true},
-    {"shop_fee", StateRule::kInteger, true},
+    {"shop_receipt", StateRule::kNotUsed, true},
+    {"shop_movein", StateRule::kNotUsed, true},
+    {"shop_moveout", StateRule::kNotUsed, true},
+    {"shop_purchase_receipt", StateRule::kInteger, true, true},
+    {"shop_return", StateRule::kNotUsed, true},
+    {"shop_purchase_return", StateRule::kInteger, true, true},
+    {"shop_retail", StateRule::kNotUsed, true, false, true},
+    {"shop_retail_l", StateRule::kNotUsed, true, false, true},
+    {"shop_fee", StateRule::kIntegerOrTrue, true},
     {"receipt", StateRule::kIntegerOrTrue, true},
     {"payment", StateRule::kIntegerOrTrue, true},
     {"receivable_fee", StateRule::kIntegerOrTrue, true},

@@ -22,6 +22,26 @@ constexpr std::string_view kSessionStoreFailureText = "会话服务访问失败"
 // The number SQL Server gives an error that T-SQL raises with a message text (raiserror).
 constexpr int kRaisedErrorNumber = 50000;
 
+// No errmsg is longer than this many characters: a refusal that names what a client sent (a
+// code of thousands of characters) shows the start of it, whichever route answers.
+constexpr size_t kMaxErrmsgChars = 200;
+
+// `msg` whole up to kMaxErrmsgChars characters, else its first characters and "…" within them;
+// the cut falls between UTF-8 characters.
+std::string_view ShownErrmsg(std::string_view msg, std::string& cut) {
+    size_t chars = 0, end = 0;
+    for (size_t i = 0; i < msg.size(); ++i) {
+        if ((static_cast<unsigned char>(msg[i]) & 0xC0) == 0x80) continue;
+        if (++chars == kMaxErrmsgChars) end = i;
+        if (chars > kMaxErrmsgChars) {
+            cut.assign(msg.substr(0, end));
+            cut.append("…");
+            return cut;
+        }
+    }
+    return msg;
+}
+
 void AppendCode(std::string& out, int code) {
     char buf[16];
     out.append(buf, std::to_chars(buf, buf + sizeof(buf), code).ptr);
@@ -67,7 +87,8 @@ std::string ErrorEnvelope(int code, std::string_view msg, const std::string* ext
     std::string body = "{\"errcode\":";
     AppendCode(body, code);
     body.append(",\"errmsg\":");
-    AppendJsonString(body, msg);
+    std::string cut;
+    AppendJsonString(body, ShownErrmsg(msg, cut));
     body.append(",\"extra\":");
     body.append(extra_json != nullptr ? *extra_json : std::string("null"));
     body.push_back('}');

@@ -111,6 +111,12 @@ std::string ClientMoney(std::string_view key, const Json* value, std::string_vie
     throw Error(InvalidParamText(key), 400);
 }
 
+std::string ClientMoneyOrBlank(std::string_view key, const Json* value, std::string_view absent) {
+    if (value != nullptr && value->is_string() && TrimSpace(value->get_string()).empty())
+        return std::string(absent);
+    return ClientMoney(key, value, absent);
+}
+
 double ClientNumber(std::string_view key, const Json* value, double absent) {
     if (value == nullptr || value->is_null()) return absent;
     if (value->is_string() && TrimSpace(value->get_string()).empty()) return absent;
@@ -165,6 +171,10 @@ bool ClientFlag(std::string_view key, const Json* value, bool absent) {
     if (value->is_string() && value->get_string().empty()) return absent;
     if (const auto b = ReadFlagValue(*value)) return *b;
     throw Error(InvalidParamText(key), 400);
+}
+
+bool ClientLooseFlag(const Json* value) {
+    return value != nullptr && ReadFlagValue(*value).value_or(false);
 }
 
 std::vector<std::string> ClientTexts(std::string_view key, const Json* value) {
@@ -227,6 +237,11 @@ std::string ClientText(std::string_view key, const Json* value) {
     std::string text(value->get_string());
     if (text.find('\0') != std::string::npos) throw Error(NulInTextText(key), 400);
     return text;
+}
+
+std::string ClientLooseText(std::string_view key, const Json* value) {
+    if (value != nullptr && (value->is_array() || value->is_object())) return {};
+    return ClientText(key, value);
 }
 
 std::string ClientCode(std::string_view key, const Json* value) {

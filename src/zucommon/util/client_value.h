@@ -40,6 +40,10 @@ double ClientNumber(std::string_view key, const Json* value, double absent = 0);
 /// Throws Error "无效的<key>参数" (errcode 400) for a value that is no money.
 std::string ClientMoney(std::string_view key, const Json* value, std::string_view absent = "0");
 
+/// ClientMoneyOrBlank: ClientMoney, with an empty or blank text read as `absent` too, for the
+/// money members whose readings take an empty value as none. Throws as ClientMoney.
+std::string ClientMoneyOrBlank(std::string_view key, const Json* value, std::string_view absent = "0");
+
 /// ReadIntValue: a whole number: a JSON integer, a number without fraction, or a text of one
 /// (blanks trimmed, "12.00" read as 12). nullopt for anything else.
 std::optional<int64_t> ReadIntValue(const Json& value);
@@ -56,6 +60,10 @@ std::optional<bool> ReadFlagValue(const Json& value);
 /// ClientFlag: ReadFlagValue of member `key`; `absent` when the request lacks it, sends null or an
 /// empty text. Throws Error "无效的<key>参数" (errcode 400) otherwise.
 bool ClientFlag(std::string_view key, const Json* value, bool absent = false);
+
+/// ClientLooseFlag: a yes or no for the members a reading converts loosely: ReadFlagValue, and
+/// no for anything it does not read (a text that is no flag, a list, an object) or absent.
+bool ClientLooseFlag(const Json* value);
 
 /// ClientTexts: member `key` as a list of texts (ids, codes, names): a list of texts or numbers,
 /// each as ClientText reads it; a text as its words split at white space; a number as a list of
@@ -90,6 +98,10 @@ bool IsNonEmptyList(const Json* value);
 /// "true"/"false"; "" when absent or null. Throws Error "无效的<key>参数" (errcode 400) for a list
 /// or an object and Error "<key>不能包含空字符" (400) for a text holding U+0000.
 std::string ClientText(std::string_view key, const Json* value);
+
+/// ClientLooseText: ClientText for the members whose reading counts a value that cannot be read
+/// as text as empty: a list or an object reads as "". Throws the NUL text as ClientText.
+std::string ClientLooseText(std::string_view key, const Json* value);
 
 /// ClientCode: member `key` as the code or key of a record: ClientText without the blanks around
 /// it, since records are looked up by their trimmed code. Throws as ClientText.

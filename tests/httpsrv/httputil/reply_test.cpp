@@ -74,6 +74,38 @@ TEST_F(ReplyTest, ErrorsAnd404) {
     EXPECT_EQ(nf.ReplyBody(), R"({"data":"404","errcode":-1,"errmsg":"404"})");
 }
 
+// No errmsg passes 200 characters, whichever refusal it carries: a longer one shows its first 199
+// characters and "…", cut between characters, never inside one.
+TEST_F(ReplyTest, ErrmsgsStopAt200Characters) {
+    const auto errmsg_of = [](const std::string& msg) {
+        const std::string body = ErrorEnvelope(500, msg, nullptr);
+        const std::string head = R"({"errcode":500,"errmsg":")", tail = R"(","extra":null})";
+        EXPECT_TRUE(body.starts_with(head) && body.ends_with(tail)) << body;
+        return body.substr(head.size(), body.size() - head.size() - tail.size());
+    };
+    const auto repeat = [](std::string_view s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const std::string shop(4000, 'W');
+    const std::string echo = "店铺[" + shop + "]的零售单不能记在零售单[K1]上";
+    struct Case {
+        std::string msg, want;
+    };
+    const Case cases[] = {
+        {std::string(200, 'a'), std::string(200, 'a')},
+        {std::string(201, 'a'), std::string(199, 'a') + "…"},
+        {echo, "店铺[" + std::string(196, 'W') + "…"},
+        {repeat("货", 300), repeat("货", 199) + "…"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(errmsg_of(c.msg), c.want) << c.msg.substr(0, 40);
+    JsonReplyInternalError(ctx_, zucommon::util::Error(echo));
+    EXPECT_LT(ctx_.ReplyBody().size(), 700u);
+}
+
 TEST_F(ReplyTest, InternalErrorLogsOnceThenReplies) {
     JsonReplyInternalError(ctx_, "x", Json(JsonObject{{"rpttag", "t"}}));
     EXPECT_EQ(ctx_.ReplyBody(), R"({"errcode":500,"errmsg":"x","extra":{"rpttag":"t"}})");

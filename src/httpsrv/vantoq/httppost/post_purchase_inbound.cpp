@@ -60,6 +60,7 @@ const StockBillForm& Form() {
         .places = {{"warehouse_id", PlaceKind::kWarehouse}, {"supplier_id", PlaceKind::kSupplier}},
         .closing_key = "warehouse_id",
         .supplier_key = "supplier_id",
+        .loose_texts = true,
         .money_keys = {"paid_money"},
         .attachment_kind = kAttachmentKind,
         .write_header = WriteHeader,
@@ -72,7 +73,7 @@ const StockBillForm& Form() {
 Reply PurchaseInboundGet(Request& r) {
     const auto in = r.Bind<zucommon::model::GetData>();
     auto bill = StockBillRead(r, in, sql::kPurchaseInboundGet, services::GetBillKind(Form().kind),
-                              "UnitPrice", nullptr, /*out_all=*/true);
+                              "UnitPrice", nullptr, /*out_all=*/true, /*loose_out_all=*/true);
     const std::string id(bill.at("id").as_string());
     bill["attachments"] = services::GetBillAttachments(r.Db(), kAttachmentKind, id);
     return Reply::Ok(zucommon::util::Json(std::move(bill)));

@@ -68,6 +68,15 @@ StockBillInput ReadInput(Request& r, const StockBillForm& form, const services::
     StockBillInput in;
     in.keys = std::move(keys);
     in.id = std::move(id);
+    if (form.loose_texts)
+        for (auto& member : in.keys) {
+            const std::string_view key = member.key();
+            Json& value = member.value();
+            if (key == "detail" || key == "attachments" || key == "state" || key == "bill_date" ||
+                std::find(form.money_keys.begin(), form.money_keys.end(), key) != form.money_keys.end())
+                continue;
+            if (value.is_array() || value.is_object()) value = zucommon::util::ClientLooseText(key, &value);
+        }
     const auto& required = !in.id.empty() && !form.set_required.empty() ? form.set_required : form.required;
     std::string_view no_lines;
     for (const auto& [key, text] : required) {
@@ -82,9 +91,9 @@ StockBillInput ReadInput(Request& r, const StockBillForm& form, const services::
     in.day = services::SaveBillDay(kind, in.keys.if_contains("bill_date"));
     for (const std::string_view key : form.money_keys)
         if (Json* money = in.keys.if_contains(key); !zucommon::util::IsAbsent(money))
-            *money = zucommon::util::ClientMoney(key, money);
+            *money = zucommon::util::ClientMoneyOrBlank(key, money);
     if (in.day.empty()) in.day = services::LocalDateText(r.Now());
-    in.lines = services::GoodsLinesFromJson(in.keys.at("detail"), no_lines);
+    in.lines = services::GoodsLinesFromJson(in.keys.at("detail"), kind, no_lines);
     in.user = r.UserID();
     return in;
 }
@@ -319,13 +328,14 @@ Reply StockBillState(Request& r, std::string_view kind_name, std::string_view pe
 
 Reply StockBillGet(Request& r, const zucommon::model::GetData& in, std::string_view header_sql,
                    const services::BillKind& kind, std::string_view price_column,
-                   void (*resolve)(JsonObject&), bool out_all) {
-    return Reply::Ok(Json(StockBillRead(r, in, header_sql, kind, price_column, resolve, out_all)));
+                   void (*resolve)(JsonObject&), bool out_all, bool loose_out_all) {
+    return Reply::Ok(
+        Json(StockBillRead(r, in, header_sql, kind, price_column, resolve, out_all, loose_out_all)));
 }
 
 JsonObject StockBillRead(Request& r, const zucommon::model::GetData& in, std::string_view header_sql,
                          const services::BillKind& kind, std::string_view price_column,
-                         void (*resolve)(JsonObject&), bool out_all) {
+                         void (*resolve)(JsonObject&), bool out_all, bool loose_out_all) {
     // Spaces only: a number with a tab around it names no bill.
     const std::string id = TrimSpaces(in.ID);
     auto& db = r.Db();
@@ -353,7 +363,9 @@ JsonObject StockBillRead(Request& r, const zucommon::model::GetData& in, std::st
     bill["size_count"] = goods.size_count;
     bill["sizes"] = goods.sizes.empty() ? Json(nullptr) : Json(std::move(goods.sizes));
     bill["detail"] = std::move(goods.detail);
-    if (out_all && zucommon::util::ClientFlag("out_all", in.Extra.if_contains("out_all"))) {
+    const Json* asked = in.Extra.if_contains("out_all");
+    if (out_all && (loose_out_all ? zucommon::util::ClientLooseFlag(asked)
+                                  : zucommon::util::ClientFlag("out_all", asked))) {
         const auto totals =
             services::ReadBillPrintTotals(db, PrintTables(kind, price_column), id, "UnitPrice");
         bill["bill_quantity"] = totals.quantity;

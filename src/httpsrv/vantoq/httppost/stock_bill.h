@@ -74,6 +74,9 @@ struct StockBillForm {
     std::string_view shop_closing_key;  // the shop whose stock closing (HCStock) guards the save; empty: none
     bool closings_when_posting = false;  // the closings guard only a save that posts the bill
     bool audit_right_on_save = true;  // a save with state 1 needs the audit right (kinds that have an audit)
+    // Every text member of the request (all but `detail`, `attachments`, `state`, `bill_date` and
+    // the money members) is read by ClientLooseText: a list or an object counts as empty text.
+    bool loose_texts = false;
     // Money members, read by the money reader before anything is written: a selected one holds
     // its plain decimal text afterwards.
     std::vector<std::string_view> money_keys;
@@ -125,13 +128,14 @@ Reply StockBillState(Request& r, std::string_view kind, std::string_view perm_id
 /// a request whose `extra.out_all` is set also gets bill_quantity, bill_amount and extra_infos [].
 Reply StockBillGet(Request& r, const zucommon::model::GetData& in, std::string_view header_sql,
                    const services::BillKind& kind, std::string_view price_column,
-                   void (*resolve)(zucommon::util::JsonObject&) = nullptr, bool out_all = false);
+                   void (*resolve)(zucommon::util::JsonObject&) = nullptr, bool out_all = false,
+                   bool loose_out_all = false);
 /// The object StockBillGet answers with.
 zucommon::util::JsonObject StockBillRead(Request& r, const zucommon::model::GetData& in,
                                          std::string_view header_sql, const services::BillKind& kind,
                                          std::string_view price_column,
                                          void (*resolve)(zucommon::util::JsonObject&) = nullptr,
-                                         bool out_all = false);
+                                         bool out_all = false, bool loose_out_all = false);
 
 /// `.print_data` of a transfer bill of `kind`: the header of `header_sql` (the number bound once;
 /// "单据信息不存在" unless a bill of the kind has exactly that number), its lines in the form of

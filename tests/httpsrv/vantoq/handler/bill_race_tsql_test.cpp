@@ -322,10 +322,11 @@ TEST_F(BillRaceTsql, EveryKindHasARow) {
 // compared with the reading the kind promises (testsupport::kSaveReadings), and printed as a case
 // table per kind: a `state` audits the bill or saves it unaudited as the kind reads it, never
 // refused; a line without cells beside one with cells is left out and the bill saved, a bill whose
-// lines have no cell at all is refused with the kind's own text for a bill without lines (what it
-// answers an empty `detail` with) and writes nothing; a price of null or "" stores what an absent
-// price stores; a bill date with a time keeps its time where the kind keeps it, else its day
-// alone, and a day that does not exist is refused.
+// lines have no cell at all is saved without goods lines where the kind says so, else refused with
+// the kind's own text for a bill without lines (what it answers an empty `detail` with) and writes
+// nothing; a price of null or "" stores what an absent price stores; a bill date with a time keeps
+// its time where the kind keeps it, else its day alone, a day that does not exist is refused, and a
+// day shorter than year-month-day in full is refused where the kind takes its first 10 characters.
 TEST_F(BillRaceTsql, EveryKindReadsStatesLinesAndDaysAsItPromises) {
     using boost::json::object;
     using boost::json::parse;
@@ -375,7 +376,8 @@ TEST_F(BillRaceTsql, EveryKindReadsStatesLinesAndDaysAsItPromises) {
             const auto m = add_lines(k, mixed);
             ASSERT_EQ(m.errcode(), 0) << m.body;
             EXPECT_EQ(LineQuantity(kind, std::string(m.data().at("id").as_string())), 2);
-            // Lines of which none has a cell: the kind's text for a bill without lines.
+            // Lines of which none has a cell: saved without goods lines where the kind says so,
+            // else the kind's text for a bill without lines.
             const std::string no_lines = add_lines(k, "").errmsg();
             EXPECT_FALSE(no_lines.empty());
             std::string empty;
@@ -383,15 +385,30 @@ TEST_F(BillRaceTsql, EveryKindReadsStatesLinesAndDaysAsItPromises) {
                 empty += std::string(empty.empty() ? "" : ",") + line;
             const std::string before = Scalar(count);
             const auto e = add_lines(k, empty);
-            EXPECT_EQ(e.errmsg(), no_lines) << e.body;
-            EXPECT_EQ(Scalar(count), before);
+            std::string cellless_outcome;
+            if (reading->cellless_saved) {
+                ASSERT_EQ(e.errcode(), 0) << e.body;
+                const std::string id(e.data().at("id").as_string());
+                EXPECT_TRUE(State(kind, id).first);
+                EXPECT_EQ(LineQuantity(kind, id), 0);
+                EXPECT_EQ(Number("select count(*) from dbo.[" +
+                                     std::string(services::PrimaryLines(kind).goods_table) + "] where " +
+                                     std::string(kind.bill_id_column) + " = ?",
+                                 id),
+                          0);
+                cellless_outcome = "saved without goods lines";
+            } else {
+                EXPECT_EQ(e.errmsg(), no_lines) << e.body;
+                EXPECT_EQ(Scalar(count), before);
+                cellless_outcome = "\"" + e.errmsg() + "\"";
+            }
             // A line's cells that are no list are refused.
             const auto o =
                 add_lines(k, R"({"goods_id":"A","detail":{"color_id":"RED","size_id":"M1","quantity":2}})");
             EXPECT_EQ(o.errmsg(), "无效的detail参数") << o.body;
             table += "\n    lines: a good line beside three without cells saved with " +
                      std::to_string(LineQuantity(kind, std::string(m.data().at("id").as_string()))) +
-                     " pieces; no cell at all: \"" + e.errmsg() + "\"";
+                     " pieces; no cell at all: " + cellless_outcome;
         }
         // The price of a line as its kind stores it, for a line that sends `price`.
         if (!kind.price_column.empty() && !kind.lines.empty()) {
@@ -426,6 +443,25 @@ TEST_F(BillRaceTsql, EveryKindReadsStatesLinesAndDaysAsItPromises) {
             EXPECT_EQ(bad.errmsg(), "无效的日期格式: bill_date") << bad.body;
             table += "\n    bill_date 2030-05-03T10:20:30 stored " + day + "; 2030-02-30 10:00: \"" +
                      bad.errmsg() + "\"";
+            // A day written shorter than year-month-day in full: refused before anything is
+            // written where the kind takes the first 10 characters, else the day it names.
+            for (const char* short_day : {R"("2030-5-3")", "20300503"}) {
+                const std::string before = Scalar(count);
+                const auto s = add(k, "bill_date", short_day);
+                if (reading->short_day_refused) {
+                    EXPECT_EQ(s.errmsg(), "无效的日期格式: bill_date") << short_day << ": " << s.body;
+                    EXPECT_EQ(Scalar(count), before) << short_day;
+                    table += std::string("; ") + short_day + ": \"" + s.errmsg() + "\"";
+                } else {
+                    ASSERT_EQ(s.errcode(), 0) << short_day << ": " << s.body;
+                    const std::string stored =
+                        Scalar("select convert(varchar(10), " + std::string(date_column) +
+                                   ", 120) from dbo.[" + std::string(kind.header_table) + "]" + Where(kind),
+                               std::string(s.data().at("id").as_string()));
+                    EXPECT_EQ(stored, "2030-05-03") << short_day;
+                    table += std::string("; ") + short_day + " stored " + stored;
+                }
+            }
         }
         std::printf("%s\n", table.c_str());
     }

@@ -261,6 +261,11 @@ TEST_F(PurchaseBillsTsql, SavesRefuseMissingAndBadValuesAndWriteNothing) {
              "无效的日期格式: bill_date", "无效的日期格式: bill_date"},
             {R"({"warehouse_id":"W1","supplier_id":"V1","bill_date":["2030-05-02"],)" + std::string(kLines) + "}",
              "无效的日期格式: bill_date", "无效的日期格式: bill_date"},
+            // The bill day is the first 10 characters of a year-month-day: a shorter one names none.
+            {R"({"warehouse_id":"W1","supplier_id":"V1","bill_date":"2030-5-2",)" + std::string(kLines) + "}",
+             "无效的日期格式: bill_date", "无效的日期格式: bill_date"},
+            {R"({"warehouse_id":"W1","supplier_id":"V1","bill_date":20300502,)" + std::string(kLines) + "}",
+             "无效的日期格式: bill_date", "无效的日期格式: bill_date"},
             {R"({"warehouse_id":"W9","supplier_id":"V1",)" + std::string(kLines) + "}", "仓库[W9]不存在",
              "仓库[W9]不存在"},
             {R"({"warehouse_id":"W1","supplier_id":"V9",)" + std::string(kLines) + "}", "供应商[V9]不存在",
@@ -293,6 +298,45 @@ TEST_F(PurchaseBillsTsql, SavesRefuseMissingAndBadValuesAndWriteNothing) {
         const auto none = Post(k->add, R"({"fields":["code"],"data":{"code":"x"}})");
         EXPECT_EQ(none.body, R"({"errcode":0})");
         EXPECT_EQ(Snapshot(*k), before);
+    }
+}
+
+// What cannot be read as text counts as empty text, an empty money as none, and entries without
+// cells add no goods line: a bill of such entries only is saved without lines.
+TEST_F(PurchaseBillsTsql, LooseValuesReadAsEmpty) {
+    for (const Kind* k : kKinds) {
+        SCOPED_TRACE(k->name);
+        struct Case {
+            std::string more;  // data members beside the warehouse, the supplier and the lines
+            std::string lines;
+            std::string stored;  // remark|lines|payments of the saved bill
+        };
+        const std::string cellless = R"("detail":[{"goods_id":"A","price":10,"detail":[]},{"goods_id":"A"}])";
+        const Case cases[] = {
+            {R"("remark":[1],)", kLines, "|1|0"},
+            {R"("remark":{},"balance_account_id":[1],)", kLines, "|1|0"},
+            {R"("remark":12.5,)", kLines, "12.5|1|0"},
+            {std::string(R"("state":1,")") + k->money_key + R"(":"",)", kLines, "|1|0"},
+            {std::string(R"("state":1,")") + k->money_key + R"(":" ",)", kLines, "|1|0"},
+            {R"("remark":"x",)", cellless, "x|0|0"},
+            {R"("state":1,"remark":"y",)", cellless, "y|0|0"},
+        };
+        for (const Case& c : cases) {
+            const std::string body =
+                R"({"fields":[],"data":{"warehouse_id":"W1","supplier_id":"V1",)" + c.more + c.lines + "}}";
+            const auto a = Post(k->add, body);
+            ASSERT_EQ(a.errcode(), 0) << body << ": " << a.body;
+            const std::string id(a.data().at("id").as_string());
+            EXPECT_EQ(
+                Scalar(std::string("select isnull(Remark,'')+'|'+(select cast(count(*) as varchar) from ") +
+                       k->goods + " where " + k->id_column + "='" + id +
+                       "')+'|'+(select cast(count(*) as "
+                       "varchar) from Payments where " +
+                       k->link_column + "='" + id + "') from " + k->table + " where " + k->id_column + "='" +
+                       id + "'"),
+                c.stored)
+                << body;
+        }
     }
 }
 
@@ -418,6 +462,14 @@ TEST_F(PurchaseBillsTsql, TheGetShowsEachLineWithItsOwnCellsAndTheMoney) {
             EXPECT_EQ(bill.at("bill_amount").to_number<double>(), 340);
             EXPECT_EQ(cells_of(lines[1]).back().at("size_ordidx").to_number<double>(), 3);
             EXPECT_EQ(zucommon::util::ToJson(bill.at("sizes")), R"([{"id":"C3","sizes":["M1","M2","M3"]}])");
+            // The switch converts loosely: what reads as no flag asks for no totals.
+            for (const char* out_all : {R"("true")", "true", "2", R"("abc")", "[1]", "{}", R"("")", "0"}) {
+                const auto g = Post(k->get, R"({"id":")" + id + R"(","extra":{"out_all":)" + out_all + "}}");
+                ASSERT_EQ(g.errcode(), 0) << out_all << ": " << g.body;
+                const bool asked = std::string_view(out_all) == R"("true")" ||
+                                   std::string_view(out_all) == "true" || std::string_view(out_all) == "2";
+                EXPECT_EQ(g.data().as_object().contains("bill_quantity"), asked) << out_all;
+            }
         } else {
             EXPECT_FALSE(bill.contains("sizes"));
             EXPECT_FALSE(bill.contains("bill_quantity"));

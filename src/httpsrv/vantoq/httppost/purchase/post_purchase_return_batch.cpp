@@ -17,7 +17,6 @@
 #include "services/local_time.h"
 #include "services/permission.h"
 #include "zucommon/model/request.h"
-#include "zucommon/util/client_date.h"
 #include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
@@ -132,7 +131,7 @@ Reply PurchaseReturnBatchAdd(Request& r) {
     const auto in = r.Bind<zucommon::model::AddData>();
     const std::string warehouse = DataText(in.Data, "warehouse_id");
     if (warehouse.empty()) throw Error("退货仓库不能为空");
-    std::string day = zucommon::util::ClientDay("bill_date", in.Data.if_contains("bill_date"));
+    std::string day = services::SaveBillDay(KindOf(true), in.Data.if_contains("bill_date"));
     if (day.empty()) day = services::LocalDateText(r.Now());
     const Json* detail = in.Data.if_contains("detail");
     if (!zucommon::util::IsNonEmptyList(detail)) throw Error("退货明细不能为空");

@@ -77,12 +77,12 @@ FeeInput ReadFeeInput(Request& r, const JsonArray& fields, const JsonObject& dat
     }
     in.audit = services::SaveState(services::GetBillKind("shop_fee"), in.keys.if_contains("state")) == 1;
     // The amount is read before anything is written.
-    zucommon::util::ClientMoney("amount", in.keys.if_contains("amount"));
+    zucommon::util::ClientMoneyOrBlank("amount", in.keys.if_contains("amount"));
     return in;
 }
 
 dbutil::Decimal Amount(const FeeInput& in) {
-    return dbutil::Decimal{zucommon::util::ClientMoney("amount", in.keys.if_contains("amount"))};
+    return dbutil::Decimal{zucommon::util::ClientMoneyOrBlank("amount", in.keys.if_contains("amount"))};
 }
 
 // The rights of a save, then the shop it names, which must exist.

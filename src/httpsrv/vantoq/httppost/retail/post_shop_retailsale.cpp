@@ -32,6 +32,7 @@
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq::httppost::retail {
 namespace {
@@ -58,7 +59,8 @@ const services::BillKind& KindOfShop(dbutil::Session& db, const std::string& sho
 
 // What a set that would move a bill into the other family answers.
 std::string OtherFamilyText(const std::string& shop, const std::string& id) {
-    return "店铺[" + shop + "]的零售单不能记在零售单[" + id + "]上";
+    return "店铺[" + zucommon::util::ShownValue(shop) + "]的零售单不能记在零售单[" +
+           zucommon::util::ShownValue(id) + "]上";
 }
 
 // The family of an add was chosen before its transaction; a rename, delete or change of mode of the

@@ -728,6 +728,10 @@ TEST_F(ShopBillsTsql, ListsPageThroughTheirBills) {
         EXPECT_EQ(zucommon::util::ToJson(first.extra().at("total")), R"({"quantity":25,"amount":2000})");
         ASSERT_EQ(first.data().as_array().size(), 5u);
         EXPECT_EQ(first.data().as_array()[0].at("code").as_string(), added[0]);
+        // The bill keeps the time it was sent with; the receive and return lists show it.
+        const bool shows_time = k == &kReceive || k == &kReturn;
+        EXPECT_EQ(first.data().as_array()[0].at("bill_date").as_string(),
+                  shows_time ? "2030-05-02 10:11:12" : "2030-05-02");
         // Filters a procedure might lack, a whole filter and an extra still list.
         EXPECT_EQ(
             Post(k->list, R"({"one_filter":true,"filter":{"state":1,"salesman_id":"E9","moveout_code":"x",)"
@@ -735,9 +739,14 @@ TEST_F(ShopBillsTsql, ListsPageThroughTheirBills) {
                 .errcode(),
             0);
         EXPECT_EQ(Post(k->list, R"({"limit":-1,"filter":{"state":1}})").extra().at("rptcount").as_int64(), 0);
-        // A NULL posted flag is not audited.
-        EXPECT_EQ(Post(k->list, R"({"limit":-1,"filter":{"state":""}})").extra().at("rptcount").as_int64(),
-                  5);
+        // A NULL posted flag is not audited, and a state that is no number asks for those.
+        for (const char* state : {R"("")", R"("abc")", "null"})
+            EXPECT_EQ(Post(k->list, std::string(R"({"limit":-1,"filter":{"state":)") + state + "}}")
+                          .extra()
+                          .at("rptcount")
+                          .as_int64(),
+                      5)
+                << state;
     }
     // Only the shops of the user's rights.
     Db().Exec("delete from RightCust");

@@ -131,6 +131,11 @@ TEST_F(ShopRetailSaleTsql, FamiliesFollowTheShop) {
     const std::string k = Add("K1");
     EXPECT_EQ(Post(ShopRetailSaleSet, R"({"id":")" + k + R"(",)" + Body("L1").substr(1)).errmsg(),
               "店铺[L1]的零售单不能记在零售单[" + k + "]上");
+    // A shop code of thousands of characters is shown by its start.
+    const std::string long_shop(4000, 'W');
+    const std::string shown =
+        Post(ShopRetailSaleSet, R"({"id":")" + k + R"(",)" + Body(long_shop.c_str()).substr(1)).errmsg();
+    EXPECT_EQ(shown, "店铺[" + std::string(100, 'W') + "…]的零售单不能记在零售单[" + k + "]上");
     EXPECT_EQ(Scalar("select count(*) from CheckLGoods where CheckID='" + k + "'"), "0");
     for (const auto& [handler, body] : std::vector<std::pair<ReplyFunc, std::string>>{
              {ShopRetailSaleState, Id("Q404")},

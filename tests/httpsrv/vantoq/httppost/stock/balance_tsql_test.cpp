@@ -453,6 +453,8 @@ TEST_F(BalanceTsql, ListsFilterAndPage) {
         EXPECT_EQ(count(R"({"state":0})"), 4);
         EXPECT_EQ(count(R"({"state":1})"), 1);
         EXPECT_EQ(count(R"({"state":-1})"), 5);
+        // A state that is no number counts as 0.
+        EXPECT_EQ(count(R"({"state":"abc"})"), 4);
         EXPECT_EQ(count(R"({"code":")" + added[0] + R"("})"), 1);
         EXPECT_EQ(count(R"({"goods_id":"B"})"), 4);
         const auto first = Post(k->list, R"({"limit":-1,"orderby":[{"field":"code","order":1}]})");
