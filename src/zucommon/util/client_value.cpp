@@ -248,11 +248,6 @@ std::string ClientCode(std::string_view key, const Json* value) {
     return TrimSpace(ClientText(key, value));
 }
 
-std::string ClientLooseText(std::string_view key, const Json* value) {
-    if (value != nullptr && (value->is_array() || value->is_object())) return {};
-    return ClientText(key, value);
-}
-
 std::optional<std::string> FindNulMember(const Json& value) {
     struct Walk {
         static std::optional<std::string> In(const Json& v, std::string_view key) {

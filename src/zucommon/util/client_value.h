@@ -107,10 +107,6 @@ std::string ClientLooseText(std::string_view key, const Json* value);
 /// it, since records are looked up by their trimmed code. Throws as ClientText.
 std::string ClientCode(std::string_view key, const Json* value);
 
-/// ClientLooseText: member `key` for the members read loosely as text: ClientText, except that a
-/// list or an object, which has no text, counts as empty (""). Throws the NUL text as ClientText.
-std::string ClientLooseText(std::string_view key, const Json* value);
-
 /// The text ClientText throws for a NUL in member `key`.
 std::string NulInTextText(std::string_view key);
 /// The text the readers throw for a value of another kind in member `key`.
