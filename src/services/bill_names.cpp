@@ -92,8 +92,8 @@ std::string NamedBySql(NamedKind kind) {
     std::string tests;
     for (const Reference& c : References()) {
         if (!c.Names(kind) || !c.Refuses() || c.mirror) continue;
-        tests += std::string(tests.empty() ? "" : " or ") + "exists (select 1 from dbo.[" +
-                 std::string(c.table) + "] where " + std::string(c.column) + " = ?)";
+        tests += std::string(tests.empty() ? "" : " or ") + "exists (select 1 from " + ReferenceTableName(c) +
+                 " where " + std::string(c.column) + " = ?)";
     }
     return tests.empty() ? std::string() : "select case when " + tests + " then 1 else 0 end used";
 }

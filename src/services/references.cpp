@@ -46,11 +46,33 @@ constexpr Reference Left(K kind, std::string_view table, std::string_view column
             .app = app};
 }
 
-constexpr std::string_view kUserDefaultsLeft =
-    "a user's bill-entry defaults are stored as sent texts; the record's delete counts only bills";
-constexpr std::string_view kGoodsSuppliersLeft =
-    "a goods names its suppliers as sent (the goods record reads an unknown supplier's name as null); a "
-    "supplier's delete counts only the bills that name it";
+constexpr Reference Emptied(K kind, std::string_view table, std::string_view column, bool app,
+                            std::string_view reason) {
+    return {.kind = kind,
+            .table = table,
+            .column = column,
+            .on_delete = R::kEmptied,
+            .reason = reason,
+            .app = app};
+}
+
+// A bill's salesman: the bill shows the salesman's name through it, so the salesman stays while
+// bills name it. The bill writes store it as sent, without holding or requiring it.
+constexpr Reference Salesman(std::string_view table, std::string_view column) {
+    return {.kind = K::kSalesman,
+            .table = table,
+            .column = column,
+            .on_delete = R::kRefuses,
+            .reason = "a bill's salesman: the bill shows the salesman's name through it; stored as sent",
+            .held_only = true};
+}
+
+constexpr std::string_view kUserDefault =
+    "a user's bill-entry default: the next record of the code would become the user's default";
+constexpr std::string_view kGoodsSupplier =
+    "a goods' supplier: the goods get and the purchase entry show it; stored as sent, so the goods writes "
+    "hold "
+    "the supplier without requiring it";
 
 constexpr Reference kRecordRows[] = {
     // Customers and shops.
@@ -140,14 +162,10 @@ constexpr Reference kRecordRows[] = {
     Left(K::kBrand, "Goods", "Brand",
          "a brand's delete leaves the goods their brand text and a rename carries the new text to them; "
          "both are held beside a goods save"),
-    Left(K::kSalesman, "Check", "BuisnessManID",
-         "a salesman's delete removes the row only: bills keep the salesman they were made with"),
-    Left(K::kSalesman, "CheckL", "BuisnessManID",
-         "a salesman's delete removes the row only: bills keep the salesman they were made with"),
-    Left(K::kSalesman, "ShopTin", "BuisnessManID",
-         "a salesman's delete removes the row only: bills keep the salesman they were made with"),
-    Left(K::kSalesman, "ShopTout", "BuisnessManID",
-         "a salesman's delete removes the row only: bills keep the salesman they were made with"),
+    Salesman("Check", "BuisnessManID"),
+    Salesman("CheckL", "BuisnessManID"),
+    Salesman("ShopTin", "BuisnessManID"),
+    Salesman("ShopTout", "BuisnessManID"),
     Left(K::kPayWay, "CheckPay", "PaymentID",
          "a pay way is a name dictionary: its delete removes the name, payments keep the text"),
     // The records' own rows.
@@ -168,32 +186,57 @@ constexpr Reference kRecordRows[] = {
         "a customer's tags: moved by its rename and removed by its delete"),
     Own(K::kColor, "goods_color_image", "color_id", true,
         "the goods' pictures by colour, written and removed beside its GoodsColor rows"),
-    // Other records' texts naming the record.
-    Left(
-        K::kCustomer, "CustomerAddress", "customer_id",
-        "an address is added without its customer being looked up; the address list shows only the addresses "
-        "of customers that exist, and a customer's delete leaves its addresses"),
-    Left(K::kCustomer, "customer", "shop_id",
-         "a customer's shop is stored as sent; a shop's delete counts only the "
-         "bills that name it",
-         true),
-    Left(K::kCustomer, "BuisnessMan", "CustomerID",
-         "a shop assistant's add and set do not check that its shop exists; one whose shop is gone shows no "
-         "shop "
-         "name"),
-    Left(K::kCustomer, "ztuser", "default_customer_id", kUserDefaultsLeft, true),
-    Left(K::kWarehouse, "ztuser", "default_warehouse_id", kUserDefaultsLeft, true),
-    Left(K::kSupplier, "ztuser", "default_supplier_id", kUserDefaultsLeft, true),
-    Left(K::kGoods, "GoodsPicture", "Goods_No",
-         "a goods picture is added without its goods being looked up, and a goods' delete leaves its "
-         "barcodes and "
-         "pictures"),
-    Left(K::kGoods, "Barcode", "Goods_No", "a goods' delete leaves its barcodes and pictures"),
-    Left(K::kSupplier, "Goods", "Supply_No", kGoodsSuppliersLeft),
-    Left(K::kSupplier, "goods_supplier", "supplier_id", kGoodsSuppliersLeft, true),
-    Left(K::kCustomer, "PosDayBalance", "Customer_ID",
-         "a shop's day-end closing is recorded without the shop being looked up, and nothing else reads the "
-         "closed days: a shop's delete leaves them"),
+    // Other records' rows naming the record: its own, removed with it, or a field emptied, so that
+    // nothing passes to the next record of the code.
+    Own(K::kCustomer, "CustomerAddress", "customer_id", false,
+        "a customer's addresses: the address list of the next customer of the code would show them"),
+    Own(K::kCustomer, "RightCust", "Customer_ID", false,
+        "a user's right to a customer: it would grant the next customer of the code"),
+    Own(K::kCustomer, "RightCustEdit", "Customer_ID", false,
+        "a user's right to change a customer: it would grant the next customer of the code"),
+    Own(K::kCustomer, "ChannelGroupCust", "Customer_ID", false,
+        "a channel group's customer: the group's users would see the next customer of the code"),
+    Own(K::kCustomer, "ChannelGroupCustEdit", "Customer_ID", false,
+        "a channel group's customer: the group's users would change the next customer of the code"),
+    Own(K::kCustomer, "PosDayBalance", "Customer_ID", false,
+        "a shop's day-end closings: the day-end overview of the next shop of the code would show its days "
+        "closed"),
+    Own(K::kWarehouse, "RightWare", "Warehouse_No", false,
+        "a user's right to a warehouse: it would grant the next warehouse of the code"),
+    Own(K::kSupplier, "RightSupply", "Supply_No", false,
+        "a user's right to a supplier: it would grant the next supplier of the code"),
+    Own(K::kBrand, "RightBrand", "Brand", false,
+        "a user's right to a brand: it would grant the next brand of the name"),
+    Own(K::kGoods, "GoodsPicture", "Goods_No", false,
+        "a goods' pictures: the next goods of the number would show them (the files stay where they are)"),
+    Own(K::kGoods, "Barcode", "Goods_No", false,
+        "a goods' barcodes: a scan would find the next goods of the number"),
+    Emptied(K::kCustomer, "customer", "shop_id", true,
+            "a customer's shop: the customer get shows it, and the next shop of the code would become it"),
+    Emptied(K::kCustomer, "BuisnessMan", "CustomerID", false,
+            "a shop assistant's shop: the assistant list shows the shop's name through it"),
+    Emptied(K::kCustomer, "ztuser", "default_customer_id", true, kUserDefault),
+    Emptied(K::kWarehouse, "ztuser", "default_warehouse_id", true, kUserDefault),
+    Emptied(K::kSupplier, "ztuser", "default_supplier_id", true, kUserDefault),
+    // A goods names its suppliers as sent (the goods get reads an unknown supplier's name as null);
+    // the goods get and the purchase entry show the supplier through them, so a supplier stays
+    // while goods name it, and the goods writes hold it.
+    {.kind = K::kSupplier,
+     .table = "Goods",
+     .column = "Supply_No",
+     .on_delete = R::kRefuses,
+     .reason = kGoodsSupplier,
+     .held_only = true},
+    {.kind = K::kSupplier,
+     .table = "goods_supplier",
+     .column = "supplier_id",
+     .on_delete = R::kRefuses,
+     .reason = kGoodsSupplier,
+     .held_only = true,
+     .app = true},
+    // The money bills' company: their lists and gets show its name.
+    Refuses(K::kCompany, "Payment", "company_id"),
+    Refuses(K::kCompany, "Charges", "company_id"),
 };
 
 constexpr std::string_view kSourceShows =
@@ -253,9 +296,7 @@ std::vector<Reference> BuildReferences() {
             add(goods);
             add(color);
             if (!kind.salesman_column.empty() && lines == &kind.lines)
-                add(Left(
-                    K::kSalesman, lines->goods_table, kind.salesman_column,
-                    "a salesman's delete removes the row only: bills keep the salesman they were made with"));
+                add(Salesman(lines->goods_table, kind.salesman_column));
         }
     }
     for (Reference r : kSourceRows) {
@@ -265,11 +306,11 @@ std::vector<Reference> BuildReferences() {
     return out;
 }
 
-std::string TableName(const Reference& r) {
+}  // namespace
+
+std::string ReferenceTableName(const Reference& r) {
     return r.app ? common::dbutil::FullTableName(r.table) : "dbo.[" + std::string(r.table) + "]";
 }
-
-}  // namespace
 
 std::string_view OnDeleteName(OnDelete rule) {
     switch (rule) {
@@ -309,11 +350,15 @@ void ClearReferences(common::dbutil::Session& tx, NamedKind kind, std::string_vi
         if (!r.Names(kind)) continue;
         const std::string column(r.column);
         if (r.on_delete == R::kRemoved)
-            tx.Exec("delete from " + TableName(r) + " where " + column + " = ?", std::string(code));
+            tx.Exec("delete from " + ReferenceTableName(r) + " where " + column + " = ?", std::string(code));
         else if (r.on_delete == R::kEmptied)
-            tx.Exec("update " + TableName(r) + " set " + column + " = null where " + column + " = ?",
+            tx.Exec("update " + ReferenceTableName(r) + " set " + column + " = null where " + column + " = ?",
                     std::string(code));
     }
+}
+
+void ClearReferencesOfGone(common::dbutil::Session& tx, NamedKind kind, std::string_view code) {
+    if (!NamedRecordExists(tx, {kind, std::string(code)})) ClearReferences(tx, kind, code);
 }
 
 }  // namespace services

@@ -18,6 +18,7 @@
 //       if (r.Names(services::NamedKind::kSupplier) && r.on_delete == services::OnDelete::kRefuses) …
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "services/bill_names.h"
@@ -73,6 +74,9 @@ struct Reference {
 /// rows, each once.
 std::span<const Reference> References();
 
+/// The row's table as SQL names it: dbo.[T], or the application schema's table for `app`.
+std::string ReferenceTableName(const Reference& r);
+
 /// The bill source rows of References(), in its order.
 std::span<const Reference> SourceReferences();
 
@@ -81,5 +85,10 @@ std::span<const Reference> SourceReferences();
 /// (OnDelete::kEmptied), for the record of `kind` under `code`. Fixed names of the table; the code
 /// is bound. Throws DbError.
 void ClearReferences(common::dbutil::Session& tx, NamedKind kind, std::string_view code);
+
+/// ClearReferences once the record is gone: nothing when a record of the kind's table still has
+/// the code (a delete that found no record of its kind, such as a shop's code sent to the customer
+/// delete, leaves what names the other).
+void ClearReferencesOfGone(common::dbutil::Session& tx, NamedKind kind, std::string_view code);
 
 }  // namespace services

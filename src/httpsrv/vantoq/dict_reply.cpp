@@ -13,6 +13,7 @@
 #include "httpsrv/vantoq/query_some.h"
 #include "services/bill_names.h"
 #include "services/permission.h"
+#include "services/references.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
@@ -98,6 +99,7 @@ Reply DictDel(Request& r, const services::DictDef& def) {
     // An entry that is not there deletes nothing and still succeeds: a client that deletes twice
     // must not see an error.
     tx->Exec(sql.remove, in.ID);
+    if (def.names_colors) services::ClearReferences(*tx, services::NamedKind::kColor, in.ID);
     tx->Commit();
     return Reply::Ok();
 }

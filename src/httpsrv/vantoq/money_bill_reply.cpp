@@ -74,6 +74,7 @@ struct MoneyInput {
     std::vector<const MoneyKey*> keys;
     std::vector<std::pair<std::string_view, dbutil::Value>> columns;
     std::string party;  // empty when not taken
+    std::string company;  // empty when not taken
     std::string day;    // empty when not taken
     bool post = false;
     bool attachments = false;  // taken: the list (a value that is no list is an empty one)
@@ -115,6 +116,7 @@ MoneyInput ReadInput(const MoneyBill& bill, const JsonArray& fields, const JsonO
                     if (text.empty()) throw Error(std::string(bill.party_empty_text));
                     in.party = text;
                 }
+                if (k->key == "company_id") in.company = text;
                 in.columns.emplace_back(k->column, std::move(text));
                 break;
             }
@@ -133,12 +135,18 @@ void CheckClosing(dbutil::Session& db, const services::BillKind& kind, std::stri
     services::CheckBillClosings(db, kind, day, parties, false);
 }
 
-// The party a save names must be one of the ERP's.
-// The party a money bill names, as the bill writer holds it.
-std::vector<services::NamedRecord> PartyOf(const services::BillKind& kind, std::string_view party) {
-    return {{kind.customer_column.empty() ? services::NamedKind::kSupplier : services::NamedKind::kCustomer,
-             std::string(party)}};
+// The party and the company a money bill names, as the bill writer holds them. The company's list
+// and get show its name, so a bill naming no company would pass to the next company of the code.
+std::vector<services::NamedRecord> PartyOf(const services::BillKind& kind, std::string_view party,
+                                           std::string_view company) {
+    std::vector<services::NamedRecord> named{
+        {kind.customer_column.empty() ? services::NamedKind::kSupplier : services::NamedKind::kCustomer,
+         std::string(party)}};
+    if (!company.empty()) named.push_back({services::NamedKind::kCompany, std::string(company)});
+    return named;
 }
+
+// The party a save names must be one of the ERP's.
 
 void RequireParty(dbutil::Session& db, const services::BillKind& kind, std::string_view party) {
     if (!kind.customer_column.empty())
@@ -316,7 +324,7 @@ Reply MoneyBillAdd(Request& r, const MoneyBill& bill) {
 
     services::MoneyRow row{.columns = in.columns, .posted = in.post, .user_id = r.UserID()};
     services::AttachmentFileMoves moves;
-    const auto party = PartyOf(kind, in.party);
+    const auto party = PartyOf(kind, in.party, in.company);
     const std::string id =
         services::RunBillWrite(db, party, [&](dbutil::Tx& tx, const services::FoundNames& found) {
             const std::string number = services::InsertMoneyRow(tx, kind, row);
@@ -357,7 +365,7 @@ Reply MoneyBillSet(Request& r, const MoneyBill& bill) {
         values.emplace_back(r.UserID());
     }
     services::AttachmentFileMoves moves;
-    const auto party = PartyOf(kind, in.party);
+    const auto party = PartyOf(kind, in.party, in.company);
     services::RunBillWrite(db, party, [&](dbutil::Tx& tx, const services::FoundNames& found) {
         if (!head.empty())
             services::ChangeUnpostedBill(tx, kind,
@@ -504,7 +512,8 @@ Reply MoneyMultipayAdd(Request& r, MultipayParty party) {
     RequireParty(db, pay_kind, party_id);
     CheckClosing(db, pay_kind, day, party_id);
 
-    const auto named = PartyOf(pay_kind, party_id);
+    const auto named =
+        PartyOf(pay_kind, party_id, party == MultipayParty::kCustomer ? DataText(data, "company_id") : "");
     services::RunBillWrite(db, named, [&](dbutil::Tx& tx, const services::FoundNames& found) {
         for (const MultipayEntry& entry : lines) {
             const std::string& id = entry.id;

@@ -17,6 +17,7 @@
 #include "services/list_filters.h"
 #include "services/master_record.h"
 #include "services/permission.h"
+#include "services/references.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_value.h"
@@ -298,6 +299,7 @@ Reply BrandDel(Request& r) {
     // A text that names no brand deletes nothing and still succeeds.
     tx->Exec("delete from dbo.DictBrand where Brand = ?", in.ID);
     tx->Exec("delete from " + FullTableName("brand") + " where id = ?", in.ID);
+    services::ClearReferences(*tx, services::NamedKind::kBrand, in.ID);
     tx->Commit();
     return Reply::Ok();
 }

@@ -7,6 +7,7 @@
 #include "common/dbutil/erp.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/master_reply.h"
+#include "services/bill_names.h"
 #include "services/list_def.h"
 #include "services/list_filters.h"
 #include "services/master_record.h"
@@ -104,6 +105,12 @@ constexpr MasterField kSalesmanFields[] = {
      .set_keeps_missing = true},
 };
 
+// Whether a bill names the shop assistant (its sales, transfers and their lines show the name):
+// the next assistant of the code would take them over.
+bool SalesmanOfBill(common::dbutil::Session& db, std::string_view code) {
+    return services::NamedByBills(db, services::NamedKind::kSalesman, code);
+}
+
 const services::MasterDef& Salesman() {
     static const services::MasterDef def{
         .perm_id = kPermSalesman,
@@ -143,7 +150,7 @@ Reply SalesmanDel(Request& r) {
     const auto in = r.Bind<zucommon::model::IDData>();
     auto& db = r.Db();
     r.Require(kPermSalesman, services::rule::kDel);
-    services::MasterDelete(db, Salesman(), in.ID);
+    services::MasterDelete(db, Salesman(), in.ID, {SalesmanOfBill, kSalesmanInUseText});
     return Reply::Ok();
 }
 

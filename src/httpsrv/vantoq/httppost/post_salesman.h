@@ -11,6 +11,7 @@ namespace httpsrv::vantoq::httppost {
 
 inline constexpr std::string_view kPermSalesman = "salesman";
 inline constexpr std::string_view kSalesmanNotFoundText = "导购员信息不存在";
+inline constexpr std::string_view kSalesmanInUseText = "导购已经被使用，不能被删除";
 
 Reply SalesmanList(Request& r);
 Reply SalesmanGet(Request& r);

@@ -17,6 +17,7 @@
 #include "services/list_filters.h"
 #include "services/master_record.h"
 #include "services/permission.h"
+#include "services/references.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_value.h"
@@ -203,6 +204,8 @@ void MoveMembers(dbutil::Session& tx, std::string_view old_code, std::string_vie
 
 void DeleteMembers(dbutil::Session& tx, std::string_view code) {
     tx.Exec("delete from " + dbutil::FullTableName("shop_user") + " where shop_id = ?", code);
+    // And what else names the shop and is its own (services/references.h).
+    services::ClearReferencesOfGone(tx, services::NamedKind::kShop, code);
 }
 
 std::string ShopGetSql() {

@@ -252,6 +252,13 @@ constexpr const char* kWalkData =
     "insert into DictColor(ColorID,Color) values('C02',N'蓝');"
     "insert into DictSize(Size_Class,[size],FieldName) values('SC2','L','S1');";
 
+// A table of the table of references as SQL names it (the application schema's, or dbo's).
+std::string TableSql(const std::string& table) {
+    for (const services::Reference& c : services::References())
+        if (c.table == table) return services::ReferenceTableName(c);
+    return "dbo.[" + table + "]";
+}
+
 class NamedRaceTsql : public testsupport::HandlerTsqlTest {
 protected:
     void SetUp() override {
@@ -370,9 +377,7 @@ protected:
                                 code) > 0)
             return;
         for (const auto& [table, column] : row.naming)
-            EXPECT_EQ(
-                Count(std::string("select count(*) from dbo.[") + table + "] where " + column + " = ?", code),
-                0)
+            EXPECT_EQ(Count("select count(*) from " + TableSql(table) + " where " + column + " = ?", code), 0)
                 << trace << ": " << table << " names the gone " << code;
     }
 };
@@ -952,8 +957,8 @@ NamingCounts CountNaming(const std::vector<const Placeholder*>& named, const std
         for (const services::Reference& c : services::References()) {
             if (!c.Names(rows) || !c.Refuses() || c.mirror) continue;
             sql += (sql.empty() ? "" : " union all ") + std::string("select ") + std::to_string(keys.size()) +
-                   " k, count(*) n from dbo.[" + std::string(c.table) + "] where [" + std::string(c.column) +
-                   "] = " + quoted;
+                   " k, count(*) n from " + services::ReferenceTableName(c) + " where [" +
+                   std::string(c.column) + "] = " + quoted;
             keys.emplace_back(p, std::string(c.table), std::string(c.column));
         }
     }
@@ -1322,7 +1327,8 @@ TEST_F(NamedCodeWalkTsql, EveryWriteRouteStoresTheCodeItFound) {
                 EXPECT_EQ(std::string_view(what), "leading blank") << trace;
             } else {
                 for (const auto& [table, column] : p.columns) {
-                    const std::string from = "dbo.[" + table + "] where upper(ltrim(rtrim([" + column + "]))) = ?";
+                    const std::string from =
+                        TableSql(table) + " where upper(ltrim(rtrim([" + column + "]))) = ?";
                     for (const auto row : Db().Query("select rtrim([" + column + "]) v from " + from, code))
                         EXPECT_EQ(row.Text("v"), code) << trace << ": " << table << "." << column;
                     if (varchar.contains({dbutil::ToLowerAscii(table), dbutil::ToLowerAscii(column)}))
@@ -1675,6 +1681,377 @@ TEST_F(NamedRaceTsql, TheRetailSaleHoldsItsShopWithoutRequiringIt) {
             EXPECT_EQ(other, in_self_run ? 0 : 1) << trace;
         }
     }
+}
+
+// The record kinds of the number walk: the placeholder of the walk's bodies whose record it
+// deletes and takes again, the delete, the add that takes the code again ("%s" the code) and what
+// the delete answers while a row naming the record refuses it.
+struct NumberKind {
+    const char* mark;
+    const char* del;
+    const char* add;
+    const char* add_body;
+    const char* in_use;
+};
+constexpr NumberKind kNumberKinds[] = {
+    {"{W}", "/warehouse.del", "/warehouse.add",
+     R"({"fields":[],"data":{"code":"%s","name":"仓%s","company_id":"CO1"}})", "仓库已经被使用，不能被删除"},
+    {"{C}", "/customer.del", "/customer.add", R"({"fields":[],"data":{"code":"%s","name":"客%s"}})",
+     "客户已经被使用，不能被删除"},
+    {"{S}", "/shop.del", "/shop.add", R"({"fields":[],"data":{"code":"%s","name":"店%s"}})",
+     "客户已经被使用，不能被删除"},
+    {"{V}", "/supplier.del", "/supplier.add", R"({"fields":[],"data":{"code":"%s","name":"厂%s"}})",
+     "供应商已经被使用，不能被删除"},
+    {"{G}", "/goods.del", "/goods.add",
+     R"({"fields":[],"data":{"code":"%s","name":"款%s","size_group_id":"C3","colors":[{"id":"RED"}]}})",
+     "货品已经被使用，不能被删除"},
+    {"{CO}", "/goods_base_color.del", "/goods_base_color.add",
+     R"({"fields":["code","name"],"data":{"code":"%s","name":"色%s"}})", nullptr},
+};
+
+std::string FillAll(std::string text, const std::string& code) {
+    return Replaced(std::move(text), "%s", code);
+}
+
+const Placeholder& PlaceholderOf(std::string_view mark) {
+    for (const Placeholder& p : kPlaceholders)
+        if (p.mark == mark) return p;
+    throw std::logic_error("no placeholder " + std::string(mark));
+}
+
+// The refusing columns of the table of references of `kind` that hold `code`, with their rows, in
+// one statement.
+std::map<std::string, int64_t> RefusingRows(services::NamedKind kind, const std::string& code) {
+    std::string sql;
+    std::vector<std::string> columns;
+    for (const services::Reference& c : services::References()) {
+        if (!c.Names(kind) || !c.Refuses() || c.mirror) continue;
+        sql += (sql.empty() ? "" : " union all ") + std::string("select ") + std::to_string(columns.size()) +
+               " k, count(*) n from " + services::ReferenceTableName(c) + " where [" + std::string(c.column) +
+               "] = '" + code + "'";
+        columns.push_back(std::string(c.table) + "." + std::string(c.column));
+    }
+    std::map<std::string, int64_t> out;
+    if (sql.empty()) return out;
+    for (const auto row : walk_db->Query(sql))
+        if (row.Int("n") > 0) out[columns.at(static_cast<size_t>(row.Int("k")))] = row.Int("n");
+    return out;
+}
+
+// Every text column of every table of the ERP and the application schema holding `code`, with its
+// rows: "schema.table.column" → count.
+std::map<std::string, int64_t> ScanCode(const std::string& code, const std::string& schema) {
+    std::map<std::string, std::vector<std::string>> by_table;
+    for (const auto col : walk_db->Query(
+             "select c.table_schema s, c.table_name t, c.column_name c from information_schema.columns c "
+             "join information_schema.tables t on t.table_schema = c.table_schema and t.table_name = "
+             "c.table_name "
+             "where t.table_type = 'BASE TABLE' and c.data_type in ('varchar','nvarchar','char','nchar') "
+             "and c.table_schema in ('dbo', ?) order by 1, 2, 3",
+             schema))
+        by_table[col.Text("s") + "." + col.Text("t")].push_back(col.Text("c"));
+    std::map<std::string, int64_t> found;
+    for (const auto& [table, columns] : by_table) {
+        const std::string schema = table.substr(0, table.find('.')), name = table.substr(table.find('.') + 1);
+        std::string sql;
+        for (size_t i = 0; i < columns.size(); ++i)
+            sql += std::string(i == 0 ? "select " : ", ") + "count(case when [" + columns[i] + "] = '" +
+                   code + "' then 1 end) n" + std::to_string(i);
+        const auto rows = walk_db->Query(sql + " from [" + schema + "].[" + name + "]");
+        if (rows.empty()) continue;
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (const int64_t n = rows[0].Int("n" + std::to_string(i)); n > 0)
+                found[name + "." + columns[i]] = n;
+    }
+    return found;
+}
+
+// The row of the table of references of `kind` at "table.column", as the scan names it.
+const services::Reference* ReferenceAt(services::NamedKind kind, const std::string& at) {
+    for (const services::Reference& c : services::References())
+        if (c.Names(kind) && dbutil::ToLowerAscii(std::string(c.table) + "." + std::string(c.column)) ==
+                                 dbutil::ToLowerAscii(at))
+            return &c;
+    return nullptr;
+}
+
+bool IsMasterKey(services::NamedKind kind, const std::string& at) {
+    const services::NamedKind rows =
+        kind == services::NamedKind::kShop ? services::NamedKind::kCustomer : kind;
+    for (const Master& m : kMasters)
+        if (m.kind == rows &&
+            dbutil::ToLowerAscii(std::string(m.table) + "." + m.column) == dbutil::ToLowerAscii(at))
+            return true;
+    return false;
+}
+
+// The rows of the ERP's own screens naming the record of `p` under `code`, which no route writes.
+void ErpRowsNaming(common::dbutil::Session& db, const Placeholder& p, const std::string& code) {
+    const std::string_view mark = p.mark;
+    if (mark == "{C}" || mark == "{S}")
+        db.Exec("insert into RightCust(UserNo,Customer_ID) values('U2',?)", code);
+    if (mark == "{W}") db.Exec("insert into RightWare(UserNo,Warehouse_No) values('U2',?)", code);
+    if (mark == "{V}") db.Exec("insert into RightSupply(UserNo,Supply_No) values('U2',?)", code);
+    if (mark == "{G}") {
+        db.Exec("insert into Barcode(Barcode,Goods_No,ColorID,Size) values(?,?,'RED','M1')", code + "01",
+                code);
+        db.Exec("insert into GoodsPicture(Goods_No,ColorID,filepath) values(?,'',?)", code,
+                "goods/" + code + ".jpg");
+    }
+}
+
+// The number walk, from data, one record kind a test (a shard of the engine run each): a record of
+// the kind; every write route of the walk's bodies that names it, each first on a record of its
+// own to see whether its rows refuse the kind's delete (then that record's delete is refused with
+// the kind's in-use text and the route is counted as holding it); the others all on one record,
+// which is then deleted and its code scanned for in every text column of every table. What is
+// left must be rows the table of references leaves because no reader shows them; the code taken
+// again by the kind's add is answered as a new record, and what it finds under its code is its own
+// write or those rows. Prints the table of references of the kind with what the walk saw.
+class NumberWalkTsql : public NamedRaceTsql, public ::testing::WithParamInterface<int> {};
+TEST_P(NumberWalkTsql, ADeleteLeavesNothingTheNextRecordOfItsCodeTakes) {
+    const NumberKind& k = kNumberKinds[GetParam()];
+    const Placeholder& p = PlaceholderOf(k.mark);
+    StartWalk(Db(), [](const std::string& path, const std::string& body) {
+        const Answer a = Call(path, body);
+        return std::pair<int64_t, std::string>(a.errcode(), a.body);
+    });
+    const std::string schema = Database().options().schema;
+    const std::string code = "ZN" + std::to_string(GetParam()) + "Q";
+    const std::string supplier = "ZNV" + std::to_string(GetParam());
+    MakeRecord(Db(), PlaceholderOf("{V}"), supplier, "");
+    std::vector<const RouteBody*> naming;
+    for (const RouteBody& r : RouteBodies())
+        for (const Placeholder* n : NamedPlaceholders(r))
+            if (n == &p && r.route != k.del) naming.push_back(&r);
+    // Each route on a record of its own first: whether its rows refuse the delete.
+    int n = 0, holding = 0, leaving = 0, answered = 0;
+    std::map<std::string, std::set<std::string>> holds;  // "table.column" → the routes
+    std::vector<const RouteBody*> leaves;
+    const auto run = [&](const RouteBody& r, const std::string& walked) {
+        const std::string round = walked + "R" + std::to_string(++n);
+        MakeRecord(Db(), p, round, supplier);
+        const std::string body =
+            MakeRound(Db(), r, round, p.mark, [&](const std::string&) { return walked; });
+        const Answer a = Call(r.route, body);
+        answered += a.errcode() == 0 ? 1 : 0;
+        return a;
+    };
+    for (const RouteBody* r : naming) {
+        const std::string own = "ZH" + std::to_string(GetParam()) + "N" + std::to_string(n);
+        MakeRecord(Db(), p, own, supplier);
+        run(*r, own);
+        const std::map<std::string, int64_t> refusing = RefusingRows(p.kind, own);
+        if (refusing.empty()) {
+            leaves.push_back(r);
+            ++leaving;
+            continue;
+        }
+        ++holding;
+        for (const auto& [at, count] : refusing)
+            holds[at].insert(r->label.empty() ? r->route : r->label);
+        const Answer refused = Call(k.del, R"({"id":")" + own + R"("})");
+        if (k.in_use != nullptr)
+            EXPECT_EQ(refused.errmsg(), k.in_use)
+                << (r->label.empty() ? r->route : r->label) << ": " << refused.body;
+        else
+            EXPECT_NE(refused.errcode(), 0)
+                << (r->label.empty() ? r->route : r->label) << ": " << refused.body;
+    }
+    // Every other route on one record, which its delete then removes with what is its own; and
+    // the rows the ERP itself writes naming it (a user's rights, a goods' barcode and picture).
+    MakeRecord(Db(), p, code, supplier);
+    for (const RouteBody* r : leaves)
+        run(*r, code);
+    ErpRowsNaming(Db(), p, code);
+    std::map<std::string, int64_t> written = ScanCode(code, schema);
+    const Answer deleted = Call(k.del, R"({"id":")" + code + R"("})");
+    ASSERT_EQ(deleted.errcode(), 0) << deleted.body;
+    const std::map<std::string, int64_t> left = ScanCode(code, schema);
+    for (const auto& [at, count] : left) {
+        const services::Reference* c = ReferenceAt(p.kind, at);
+        EXPECT_TRUE(c != nullptr && c->on_delete == services::OnDelete::kNotShown)
+            << k.mark << " " << code << ": " << count << " rows of " << at << " name the deleted record"
+            << (c == nullptr ? std::string(" and it is in no row of the table of references")
+                             : ", and its rule is " + std::string(services::OnDeleteName(c->on_delete)));
+    }
+    // The code taken again: a new record, whose add finds under its code only its own rows and
+    // those no reader shows.
+    const Answer again = Call(k.add, FillAll(k.add_body, code));
+    EXPECT_EQ(again.errcode(), 0) << again.body;
+    for (const auto& [at, count] : ScanCode(code, schema)) {
+        if (left.contains(at) || IsMasterKey(p.kind, at)) continue;
+        const services::Reference* c = ReferenceAt(p.kind, at);
+        EXPECT_TRUE(c != nullptr && c->on_delete == services::OnDelete::kRemoved)
+            << k.mark << " " << code << ": the new record finds " << at << " under its code";
+    }
+    // The table of the kind, with what the walk saw of each row.
+    std::map<services::OnDelete, int> rules;
+    for (const services::Reference& c : services::References()) {
+        if (!c.Names(p.kind)) continue;
+        ++rules[c.on_delete];
+        const std::string at = std::string(c.table) + "." + std::string(c.column);
+        const auto lower = [](const std::map<std::string, int64_t>& seen, const std::string& what) {
+            for (const auto& [key, count] : seen)
+                if (dbutil::ToLowerAscii(key) == dbutil::ToLowerAscii(what)) return count;
+            return int64_t{0};
+        };
+        int64_t held = 0;
+        for (const auto& [key, routes] : holds)
+            if (dbutil::ToLowerAscii(key) == dbutil::ToLowerAscii(at))
+                held = static_cast<int64_t>(routes.size());
+        std::cout << "number walk table: " << k.mark << " | " << at << " | "
+                  << services::OnDeleteName(c.on_delete) << " | " << c.reason << " | written "
+                  << lower(written, at) << ", left " << lower(left, at) << ", routes holding " << held
+                  << "\n";
+    }
+    std::cout << "number walk " << k.mark << ": " << naming.size() << " routes naming it (" << answered
+              << " answered ok), " << holding << " holding it, " << leaving << " leaving rows to its delete; "
+              << written.size() << " columns written, " << left.size()
+              << " left after the delete; rows: " << rules[services::OnDelete::kRefuses] << " refuses, "
+              << rules[services::OnDelete::kRemoved] << " removed, " << rules[services::OnDelete::kEmptied]
+              << " emptied, " << rules[services::OnDelete::kNotShown] << " not shown\n";
+}
+INSTANTIATE_TEST_SUITE_P(Kinds, NumberWalkTsql,
+                         ::testing::Range(0, static_cast<int>(std::size(kNumberKinds))));
+
+// Every write route of the route table has a body of the walk or its reason in kRoutesLeft: a
+// body dropped from the walk fails here with its route, where before only the probe's printed
+// counts changed.
+TEST(NamedWalkBodies, EveryWriteRouteHasABodyOrAStatedReason) {
+    std::set<std::string> bodied;
+    for (const RouteBody& r : RouteBodies())
+        bodied.insert(r.route);
+    int routes = 0, left = 0;
+    for (const auto& [path, handler] : testsupport::AllPostRoutes()) {
+        if (!testsupport::IsDoubleSendVerb(path)) continue;
+        ++routes;
+        if (bodied.contains(path)) continue;
+        ++left;
+        EXPECT_TRUE(kRoutesLeft.contains(path))
+            << path << ": a write route with no body of the walk and no reason";
+    }
+    std::cout << "walk bodies: " << RouteBodies().size() << " bodies of " << routes << " write routes, "
+              << left << " routes left with a reason\n";
+}
+
+// The cases of a number given out again, each as the record of the code made, named, deleted and
+// its code taken again: what the next record of the code finds is nothing of the old one, or the
+// delete is refused while the row naming it stands. Printed as the lines of the case table.
+TEST_F(NamedRaceTsql, TheNextRecordOfADeletedCodeInheritsNothing) {
+    UseWalkData();
+    Db().Exec("insert into Company(Company_ID,Company_Na) values('CO1',N'总公司')");
+    const auto option = [](const std::string& id, const std::string& content) {
+        Db().Exec("delete from " + App("option_setting") + " where id = ?", id);
+        Db().Exec(
+            "insert into " + App("option_setting") + " (id, title, sub_title, content) values (?, ?, '', ?)",
+            id, id, content);
+    };
+    for (const char* kind : {"supplier", "customer"})
+        option(std::string(kind) + "_auto_create_code", "1");
+    option("supplier_auto_create_code_prefix", "GY7");
+    option("supplier_auto_create_code_snlen", "4");
+    option("customer_auto_create_code_prefix", "KQ");
+    option("customer_auto_create_code_snlen", "4");
+    const auto id_of = [](const Answer& a) {
+        return a.errcode() == 0 ? std::string(a.data().at("id").as_string()) : a.errmsg();
+    };
+    const auto cell = [](const std::string& sql, const std::string& code) {
+        return Db().QueryScalar(sql, code).value_or("<null>");
+    };
+    const auto line = [](const std::string& what, const std::string& after) {
+        std::cout << "number case: " << what << " | " << after << "\n";
+    };
+
+    // A supplier that only goods name, and a user's right to it.
+    const std::string supplier = id_of(Call("/supplier.add", R"({"fields":[],"data":{"name":"甲厂"}})"));
+    EXPECT_EQ(supplier, "GY70001");
+    ASSERT_EQ(Call("/goods.add", R"({"fields":[],"data":{"code":"GS1","name":"款","size_group_id":"C3",)"
+                                 R"("colors":[{"id":"RED"}],"suppliers":[{"id":"GY70001"}]}})")
+                  .errcode(),
+              0);
+    const Answer named_del = Call("/supplier.del", R"({"id":"GY70001"})");
+    EXPECT_EQ(named_del.errmsg(), "供应商已经被使用，不能被删除");
+    line("supplier.del GY70001 named only by goods GS1", named_del.errmsg());
+    const std::string free = id_of(Call("/supplier.add", R"({"fields":[],"data":{"name":"乙厂"}})"));
+    Db().Exec("insert into RightSupply(UserNo,Supply_No) values('U2',?)", free);
+    EXPECT_EQ(Call("/supplier.del", R"({"id":")" + free + R"("})").errcode(), 0);
+    const std::string again = id_of(Call("/supplier.add", R"({"fields":[],"data":{"name":"丙厂"}})"));
+    EXPECT_EQ(again, free);
+    EXPECT_EQ(cell("select count(*) from RightSupply where Supply_No = ?", again), "0");
+    line("RightSupply of deleted " + free + ", next supplier.add " + again,
+         "RightSupply rows naming " + again + ": " +
+             cell("select count(*) from RightSupply where Supply_No = ?", again));
+
+    // A customer with an address, a user's default and a user's right.
+    const std::string customer = id_of(Call("/customer.add", R"({"fields":[],"data":{"name":"甲客"}})"));
+    EXPECT_EQ(customer, "KQ0001");
+    EXPECT_EQ(
+        Call("/customer_address.add",
+             R"({"fields":[],"data":{"customer_id":"KQ0001","address_id":"1","address":"旧客户的地址"}})")
+            .errcode(),
+        0);
+    EXPECT_EQ(
+        Call("/user.add", R"({"fields":[],"data":{"code":"U7","name":"七","default_customer_id":"KQ0001",)"
+                          R"("default_warehouse_id":"W1","default_supplier_id":")" +
+                              again + R"("}})")
+            .errcode(),
+        0);
+    Db().Exec("insert into RightCust(UserNo,Customer_ID) values('U2','KQ0001')");
+    EXPECT_EQ(Call("/customer.del", R"({"id":"KQ0001"})").errcode(), 0);
+    EXPECT_EQ(id_of(Call("/customer.add", R"({"fields":[],"data":{"name":"乙客"}})")), "KQ0001");
+    const std::string addresses =
+        cell("select count(*) from CustomerAddress where customer_id = ?", "KQ0001");
+    const std::string user_default =
+        cell("select isnull(default_customer_id,'<null>') from " + App("ztuser") + " where id = ?", "U7");
+    EXPECT_EQ(addresses, "0");
+    EXPECT_EQ(user_default, "<null>");
+    EXPECT_EQ(cell("select count(*) from RightCust where Customer_ID = ?", "KQ0001"), "0");
+    line("customer.del KQ0001, next customer.add KQ0001",
+         "addresses " + addresses + ", U7's default customer " + user_default + ", RightCust rows " +
+             cell("select count(*) from RightCust where Customer_ID = ?", "KQ0001"));
+    EXPECT_EQ(Call("/supplier.del", R"({"id":")" + again + R"("})").errcode(), 0);
+    EXPECT_EQ(
+        cell("select isnull(default_supplier_id,'<null>') from " + App("ztuser") + " where id = ?", "U7"),
+        "<null>");
+
+    // A goods with a picture and a barcode.
+    const std::string goods =
+        R"({"fields":[],"data":{"code":"A24012","name":"款","size_group_id":"C3","colors":[{"id":"RED"}]}})";
+    ASSERT_EQ(Call("/goods.add", goods).errcode(), 0);
+    Db().Exec("insert into GoodsPicture(Goods_No,ColorID,filepath) values('A24012','','goods/A24012.jpg')");
+    Db().Exec("insert into Barcode(Barcode,Goods_No,ColorID,Size) values('6900001','A24012','RED','M1')");
+    EXPECT_EQ(Call("/goods.del", R"({"id":"A24012"})").errcode(), 0);
+    ASSERT_EQ(Call("/goods.add", goods).errcode(), 0);
+    const std::string pictures = cell("select count(*) from GoodsPicture where Goods_No = ?", "A24012");
+    const std::string barcodes = cell("select count(*) from Barcode where Goods_No = ?", "A24012");
+    EXPECT_EQ(pictures, "0");
+    EXPECT_EQ(barcodes, "0");
+    line("goods.del A24012 with a picture and a barcode, next goods.add A24012",
+         "pictures " + pictures + ", barcodes " + barcodes);
+
+    // A receipt of a company sent as " co1".
+    const Answer receipt = Call("/receipt.add", R"({"fields":[],"data":{"customer_id":"C1","amount":99,)"
+                                                R"("bill_date":"2030-05-02","company_id":"co1 "}})");
+    ASSERT_EQ(receipt.errcode(), 0) << receipt.body;
+    const std::string stored = cell("select company_id from Payment where Payment_No = ?", id_of(receipt));
+    EXPECT_EQ(stored, "CO1");
+    const Answer company_del = Call("/company.del", R"({"id":"CO1"})");
+    EXPECT_EQ(company_del.errmsg(), "公司已经被仓库使用，不能被删除");
+    line("receipt.add company_id \"co1 \"",
+         "Payment.company_id '" + stored + "', company.del CO1: " + company_del.errmsg());
+
+    // A purchase return batch of goods whose supplier is stored as 's01 '.
+    Db().Exec("insert into Supply(Supply_No,Supply_Na) values('S01',N'一厂')");
+    Db().Exec("update Goods set Supply_No = 's01 ' where Goods_No = 'A'");
+    const Answer batch = Call("/purchase_return_batch.add",
+                              R"({"fields":[],"data":{"warehouse_id":"W1","bill_date":"2030-05-02",)" +
+                                  LinesTemplate("A", "RED") + "}}");
+    ASSERT_EQ(batch.errcode(), 0) << batch.body;
+    const std::string returned =
+        cell("select top 1 Supply_No from PuReturn where Supply_No = ? order by PuReturnID desc", "S01");
+    EXPECT_EQ(returned, "S01");
+    line("purchase_return_batch.add of goods A (Supply_No 's01 ')", "PuReturn.Supply_No '" + returned + "'");
 }
 
 }  // namespace

@@ -157,8 +157,10 @@ TEST_F(ColorTest, GetSetAndDelOfOneColour) {
     EXPECT_EQ(Post(GoodsBaseColorSet, R"({"id":"R1","fields":[],"data":{"name":""}})").errmsg(),
               "颜色名称不能为空");
     EXPECT_EQ(Post(GoodsBaseColorDel, R"({"id":"R1"})").errmsg(), "颜色[R1]已被货品使用，不能删除");
+    // The colour's pictures of goods go with it.
+    db().OnSql("delete from dbo.goods_color_image where color_id = ?").Affected(0);
     EXPECT_EQ(Post(GoodsBaseColorDel, R"({"id":"R2"})").body, R"({"errcode":0})");
-    EXPECT_THAT(db().Only("delete from").args, ElementsAre("R2"));
+    EXPECT_THAT(db().Only("delete from [DictColor]").args, ElementsAre("R2"));
     EXPECT_THAT(db().Events(),
                 ElementsAre("begin", "commit", "begin", "rollback", "begin", "rollback", "begin", "commit"));
 }

@@ -15,6 +15,7 @@
 #include "services/list_ui.h"
 #include "services/master_record.h"
 #include "services/permission.h"
+#include "services/references.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_value.h"
@@ -68,6 +69,11 @@ const services::MasterDef& Company() {
         .not_found_text = kCompanyNotFoundText,
         .renamed_in_use_text = kCompanyRenamedInUseText,
         .in_use = CompanyCodeInUse,
+        // What names the record and is its own goes with it (services/references.h).
+        .after_delete =
+            [](common::dbutil::Session& tx, std::string_view code) {
+                services::ClearReferencesOfGone(tx, services::NamedKind::kCompany, code);
+            },
     };
     return def;
 }

@@ -16,6 +16,7 @@
 #include "services/master_record.h"
 #include "services/option_setting.h"
 #include "services/permission.h"
+#include "services/references.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
@@ -164,6 +165,11 @@ const services::MasterDef& Customer() {
         .renamed_in_use_text = kCustomerRenamedInUseText,
         .in_use = services::CustomerInUse,
         .after_add = GrantCustomerRights,
+        // What names the record and is its own goes with it (services/references.h).
+        .after_delete =
+            [](common::dbutil::Session& tx, std::string_view code) {
+                services::ClearReferencesOfGone(tx, services::NamedKind::kCustomer, code);
+            },
     };
     return def;
 }

@@ -20,6 +20,7 @@
 #include "services/master_record.h"
 #include "services/option_setting.h"
 #include "services/permission.h"
+#include "services/references.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_value.h"
@@ -122,6 +123,11 @@ const services::MasterDef& Supplier() {
         .not_found_text = kSupplierNotFoundText,
         .renamed_in_use_text = kSupplierRenamedInUseText,
         .in_use = SupplierCodeInUse,
+        // What names the record and is its own goes with it (services/references.h).
+        .after_delete =
+            [](common::dbutil::Session& tx, std::string_view code) {
+                services::ClearReferencesOfGone(tx, services::NamedKind::kSupplier, code);
+            },
     };
     return def;
 }

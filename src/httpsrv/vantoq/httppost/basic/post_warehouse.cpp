@@ -13,6 +13,7 @@
 #include "services/customer_in_use.h"
 #include "services/master_record.h"
 #include "services/permission.h"
+#include "services/references.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/error.h"
@@ -110,6 +111,11 @@ const services::MasterDef& Warehouse() {
         .renamed_in_use_text = kWarehouseRenamedInUseText,
         .in_use = WarehouseCodeInUse,
         .get_json = WarehouseJson,
+        // What names the record and is its own goes with it (services/references.h).
+        .after_delete =
+            [](common::dbutil::Session& tx, std::string_view code) {
+                services::ClearReferencesOfGone(tx, services::NamedKind::kWarehouse, code);
+            },
     };
     return def;
 }

@@ -301,10 +301,18 @@ void TakeGoodsKeys(Session& tx, const std::string& id, const std::string& code, 
         throw Error(std::string(kGoodsMnemonicExistsText));
 }
 
-// The brand a save writes, held as a record the goods names (its not-found text when gone).
-void HoldBrand(Session& tx, const std::set<std::string, std::less<>>& working, const JsonObject& data) {
-    if (!working.contains("brand_id")) return;
-    services::HoldNamedRecords(tx, {{services::NamedKind::kBrand, TrimText(JsonText(data, "brand_id"))}});
+// The brand and the suppliers a save writes, held as records the goods names: the brand's
+// not-found text when it is gone; the suppliers are stored as sent, and a supplier's delete beside
+// the save waits for it and then finds the goods naming it.
+void HoldBrandAndSuppliers(Session& tx, const std::set<std::string, std::less<>>& working,
+                           const JsonObject& data, const Rows& rows) {
+    std::vector<services::NamedRecord> names;
+    if (working.contains("brand_id"))
+        names.push_back({services::NamedKind::kBrand, TrimText(JsonText(data, "brand_id"))});
+    if (rows.suppliers)
+        for (const Item& s : *rows.suppliers)
+            names.push_back({services::NamedKind::kSupplier, s.id, false});
+    if (!names.empty()) services::HoldNamedRecords(tx, names);
 }
 
 // The colours and the size group a save writes, held (the goods dimension's one lock, shared)
@@ -461,7 +469,7 @@ Reply SaveNewGoods(Request& r) {
     auto tx = db.Begin();
     // The brand the goods names stays there to the commit: a rename of it beside this save waits
     // and finds it in use, or ends first and the save is refused.
-    HoldBrand(*tx, working, held);
+    HoldBrandAndSuppliers(*tx, working, held, rows);
     HoldGoodsNames(*tx, working, held, rows, false);
     // Taken again under the rule's number lock, which the transaction holds to its end.
     if (generated) code = NewGoodsCode(*tx, held);
@@ -607,7 +615,7 @@ Reply SaveGoodsChange(Request& r) {
 
     services::GoodsPictureMoves moves;
     auto tx = db.Begin();
-    HoldBrand(*tx, working, data);
+    HoldBrandAndSuppliers(*tx, working, data, rows);
     // A change of the number, the colours or the size group is structural: it holds the goods
     // dimension exclusively, so the bills being written end first and are counted.
     const bool structural = rows.colors || working.contains("size_group_id") || Renames(id, code);

@@ -24,6 +24,7 @@
 #include "services/goods_service.h"
 #include "services/option_setting.h"
 #include "services/permission.h"
+#include "services/references.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
@@ -357,11 +358,9 @@ Reply GoodsDel(Request& r) {
     if (services::GoodsIsUsedOnBills(*tx, in.ID)) throw Error(std::string(kGoodsUsedDeleteText));
     // A number that names no goods deletes nothing, and is still logged and answered success.
     tx->Exec("delete from dbo.Goods where Goods_No = ?", in.ID);
-    for (const char* table : {"GoodsColor", "GoodsLong", "[Plan]"})
-        tx->Exec(std::string("delete from dbo.") + table + " where Goods_No = ?", in.ID);
-    tx->Exec("delete from " + common::dbutil::FullTableName("goods") + " where id = ?", in.ID);
-    for (const char* table : {"goods_color_image", "goods_size", "goods_supplier"})
-        tx->Exec("delete from " + common::dbutil::FullTableName(table) + " where goods_id = ?", in.ID);
+    // Its colours, plans and own rows, and its barcodes and pictures: nothing of it passes to the
+    // next goods of the number.
+    services::ClearReferences(*tx, services::NamedKind::kGoods, in.ID);
     httpbase::MorvaySysLogAddBase(
         &r.Http(), *tx, httpbase::SysLogOf(r.UserID(), std::string(kGoodsLogModule), "删除", in.ID));
     tx->Commit();

@@ -59,12 +59,16 @@ void RequireSuppliers(dbutil::Session& tx, const std::string& work) {
 // The suppliers the bills of the batch name are those of their goods, known once the work table
 // holds the lines: held and found there, before any number, as the bill writer holds what a bill
 // names (the goods dimension is held shared already, and no writer takes a supplier's exclusive
-// lock after it). A supplier deleted first answers its not-found text.
+// lock after it). A supplier deleted first answers its not-found text. The work table then names
+// each supplier by the code found (a goods may name it " s01 "), so that the bills store the
+// supplier's own code and one supplier gets one bill.
 void HoldSuppliers(dbutil::Session& tx, const std::string& work) {
     std::vector<services::NamedRecord> suppliers;
     for (const auto& row : tx.Query("select distinct supplier_id from " + work + " order by supplier_id"))
         suppliers.push_back({services::NamedKind::kSupplier, row.Text("supplier_id")});
-    services::HoldNamedRecords(tx, suppliers);
+    for (const services::FoundName& f : services::HoldNamedRecords(tx, suppliers))
+        if (f.own && *f.own != f.named.code)
+            tx.Exec("update " + work + " set supplier_id=? where supplier_id=?", *f.own, f.named.code);
 }
 
 std::vector<PurchaseReturnBatchSupplierGroup> Groups(dbutil::Session& tx, const std::string& work) {

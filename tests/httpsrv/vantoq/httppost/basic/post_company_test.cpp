@@ -28,7 +28,9 @@ TEST_F(CompanyTest, ACodeTakenMeanwhileIsRefusedInsideTheWrite) {
         "else -1 end";
     db().OnSql(tests).Times(1).Return(count(-1));
     db().OnSql(tests).Times(1).Return(count(1));
-    db().OnSql("select case when exists (select 1 from dbo.[Warehouse] where Company_ID = ?) then 1 else 0 end used")
+    db().OnSql("select case when exists (select 1 from dbo.[Warehouse] where Company_ID = ?) or exists (select 1 "
+               "from dbo.[Payment] where company_id = ?) or exists (select 1 from dbo.[Charges] where company_id = ?) "
+               "then 1 else 0 end used")
         .Return(count(0));
     db().On("sp_getapplock").Return(count(0));
     const auto reply = Post(CompanySet, R"({"id":"C1","fields":["code"],"data":{"code":"C2"}})");
