@@ -147,7 +147,9 @@ int Run(int argc, char** argv, zucommon::util::Logger& log) {
     // of its connections for up to 10 s: every list call it makes is the database's time taken
     // from the clients the instance before still serves, and a connection that warmed a list
     // serves many of the clients coming over. It takes over once a connection works, its first
-    // within 54 s and the others within 45 s, inside the 60 s the instance before waits.
+    // within 54 s, inside the 60 s the instance before waits, and the others within 20 s: on a
+    // loaded engine each login takes seconds, and the clients wait on the instance before meanwhile
+    // (those still opening then reach the pool as they are done).
     common::dbutil::ConnectionWarming warming;
     warming.statements = httpsrv::vantoq::handler::ConnectionWarmUp();
     warming.call = [](common::dbutil::Session& tx, std::string_view name, int call_seconds) {
@@ -158,7 +160,7 @@ int Run(int argc, char** argv, zucommon::util::Logger& log) {
     warming.answer_seconds = 10;
     warming.listing_connections = 2;
     warming.listing = std::chrono::seconds(10);
-    warming.opening = std::chrono::seconds(45);
+    warming.opening = std::chrono::seconds(20);
     warming.opening_cold = std::chrono::seconds(54);
     common::dbutil::SetConnectionWarming(std::move(warming));
     // A request that finds every connection busy waits a little for one: on the test engine a

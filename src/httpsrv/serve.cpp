@@ -544,7 +544,7 @@ void AnswerSignals(Instance& self, const sigset_t& signals, bool taking_over) {
 
 // The take-over: this instance takes the pid file and says it serves; the new instance of a
 // restart then opens and warms its connections (OpenWarmConnections: the first within 54 s, the
-// others within 45 s, then up to 2 s to give them back; a stop signal ends it at once) while the
+// others within 20 s, then up to 2 s to give them back; a stop signal ends it at once) while the
 // instance before serves, and tells that one it may let the socket go once a connection works. A
 // step that fails ends this instance, a database it cannot use among them (the clients would meet
 // "数据库访问失败" on every request): the instance before hears why, takes the pid file back and

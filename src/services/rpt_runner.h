@@ -269,9 +269,8 @@ void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int
 /// it) on `tx`, which the caller rolls back: the registry row of a fresh tag, the procedure with
 /// the runner's own arguments for no user and the others as the last call a client made of it gave
 /// them (its record, its filters: as a client calls it), the count of its table and the registry
-/// update. Run on
-/// a connection before it serves, it leaves there what a first call of the list parses and plans,
-/// and nothing in the database. A failing step ends it (so does a transaction the server ended);
+/// update. Run on a connection before it serves, it leaves there what a first call of the list
+/// parses and plans, and nothing in the database. A failing step ends it (so does a transaction the server ended);
 /// it throws nothing. An unsafe name does nothing. `timeout_seconds` bounds the procedure's call
 /// (0: no bound).
 void WarmListRun(common::dbutil::Session& tx, std::string_view procedure, int timeout_seconds = 0);

@@ -99,7 +99,11 @@ void OpenWarmConnections(int connections_before, const std::vector<std::string>&
     // A malformed source throws here: no connection of this instance could ever open.
     const DbOptions pool = DbOptionsFromConfig(database);
     const int most = std::max(pool.max_open_conns, 1);
-    const int count = std::max(1, std::clamp(connections_before, std::min(pool.max_idle_conns, most), most));
+    // Up to the idle limit: those the instance before held beyond it were its surplus (often the
+    // warm-up's own, given back moments before the restart), and counting them made each restart
+    // of a quick series open more connections than the one before.
+    const int idle = std::clamp(pool.max_idle_conns, 1, most);
+    const int count = std::clamp(connections_before, 1, idle);
     for (const std::string& name : procedures_before)
         NoteProcedureCall(name);
 

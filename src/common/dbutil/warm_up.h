@@ -60,12 +60,11 @@ void WarmConnection(
 /// The new instance of a restart opens, before it takes over, the database and Redis connections
 /// that the clients coming over would otherwise wait for on their first requests: as many as the
 /// instance before held open (`connections_before`: its clients come over with their load), at
-/// least one and as many as the pool keeps idle, at most as many as it may open, a few at a time.
+/// least one and at most as many as the pool keeps idle, a few at a time.
 /// A connection counts once it has signed on and answered a statement within answer_seconds; the
 /// first listing_connections of them also warm the lists (WarmConnection, up to `listing` after the
 /// start) in a transaction they roll back. All are given back to the pools once all are done (so
-/// that none is taken twice); those beyond the idle count stay for the pool's surplus grace, long
-/// enough for the clients to take them. `procedures_before` are the instance before's busiest
+/// that none is taken twice). `procedures_before` are the instance before's busiest
 /// lists: they count as this process's own, so that its connections warm them.
 ///
 /// The first connection opens alone: it shows whether the database can be used at all. It is
@@ -73,10 +72,11 @@ void WarmConnection(
 /// serves meanwhile), then up to 2 s for them to be back in the pools. When no connection works
 /// while the instance before held some, it throws zucommon::util::Error with the database's reason
 /// (cannot connect, login refused, timed out; never a password), and the instance before serves
-/// on; one that held none (it never reached its database either) is taken over from regardless. `stopping` ends the wait at once: a
-/// stop signal has no clients to open anything for. It throws too when the database settings name
-/// no database it could ever open (a malformed database.source); no database configured is nothing
-/// to warm. It logs "连接预热完成" with what it opened.
+/// on; one that held none (it never reached its database either) is taken over from regardless.
+/// `stopping` ends the wait at once: a stop signal has no clients to open anything for. It throws
+/// too when the database settings name no database it could ever open (a malformed
+/// database.source); no database configured is nothing to warm. It logs "连接预热完成" with what it
+/// opened.
 void OpenWarmConnections(int connections_before, const std::vector<std::string>& procedures_before,
                          std::stop_token stopping);
 
