@@ -1,8 +1,8 @@
 #pragma once
 
-// How each bill kind's save reads the `state` and the `bill_date` it is sent, written down here
-// once, apart from the bill-kind table, so that the walks compare what a save stores with the
-// reading each kind promises (and a table entry that drifts from it fails).
+// How each bill kind's save reads the `state`, the `bill_date` and the text keys it is sent, written down
+// here once, apart from the bill-kind table, so that the walks compare what a save stores with the reading
+// each kind promises (and a table entry that drifts from it fails).
 
 #include <string_view>
 
@@ -33,14 +33,17 @@ struct SaveReading {
     std::string_view kind;  // the bill-kind table's name
     StateRule state;
     bool keeps_time;  // a bill_date with a time of day is stored whole, else its day alone
+    // Its text keys are read as text: a number is its decimal text, and a list or an object,
+    // which has none, counts as empty (else such a value is refused).
+    bool loose_text = false;
 };
 
 inline constexpr SaveReading kSaveReadings[] = {
-    {"sale_outbound", StateRule::kInteger, false},
-    {"sale_distribute", StateRule::kInteger, true},
-    {"sale_inbound_return", StateRule::kInteger, false},
-    {"customer_return_notice", StateRule::kInteger, true},
-    {"sale_order", StateRule::kNotUsed, false},
+    {"sale_outbound", StateRule::kInteger, false, true},
+    {"sale_distribute", StateRule::kInteger, true, true},
+    {"sale_inbound_return", StateRule::kInteger, false, true},
+    {"customer_return_notice", StateRule::kInteger, true, true},
+    {"sale_order", StateRule::kNotUsed, false, true},
     {"purchase_receipt", StateRule::kInteger, false},
     {"purchase_return", StateRule::kInteger, false},
     {"purchase_order", StateRule::kNotUsed, false},
@@ -60,10 +63,10 @@ inline constexpr SaveReading kSaveReadings[] = {
     {"shop_retail", StateRule::kNotUsed, true},
     {"shop_retail_l", StateRule::kNotUsed, true},
     {"shop_fee", StateRule::kInteger, true},
-    {"receipt", StateRule::kIntegerOrTrue, true},
-    {"payment", StateRule::kIntegerOrTrue, true},
-    {"receivable_fee", StateRule::kIntegerOrTrue, true},
-    {"payable_fee", StateRule::kIntegerOrTrue, true},
+    {"receipt", StateRule::kIntegerOrTrue, true, true},
+    {"payment", StateRule::kIntegerOrTrue, true, true},
+    {"receivable_fee", StateRule::kIntegerOrTrue, true, true},
+    {"payable_fee", StateRule::kIntegerOrTrue, true, true},
 };
 
 constexpr const SaveReading* SaveReadingOf(std::string_view kind) {
