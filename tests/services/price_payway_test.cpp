@@ -50,8 +50,9 @@ TEST(Payway, ListsAndReportColumns) {
     FakeDb db;
     db.On(R"(^select distinct rtrim\(Payway\) payway from DictPayway where Payway is not null$)")
         .Return(Rows({{"payway", "varchar"}}).Add("现金").Add("微信"));
-    db.On(R"(^select rtrim\(payment\) payway from Payment where rtrim\(isnull\(payment, ''\)\) <> '' union )"
-          R"(select rtrim\(item\) payway from Charges where rtrim\(isnull\(item, ''\)\) <> ''$)")
+    // The names without the blanks around them: " 现金" and "现金 " are one pay way.
+    db.On(R"(^select ltrim\(rtrim\(payment\)\) payway from Payment where ltrim\(rtrim\(isnull\(payment, ''\)\)\) <> '' )"
+          R"(union select ltrim\(rtrim\(item\)\) payway from Charges where ltrim\(rtrim\(isnull\(item, ''\)\)\) <> ''$)")
         .Return(Rows({{"payway", "varchar"}}).Add("现金"));
     db.On(R"(col_name\(object_id\(@table\), @column_id\).* select distinct lower\(name\) name from @columns )"
           R"(where name like '\[_\]m\[_\]%\[_\]m\[_\]'$)")

@@ -1,8 +1,8 @@
 #pragma once
 
-// How each bill kind's save reads the `state` and the `bill_date` it is sent, written down here
-// once, apart from the bill-kind table, so that the walks compare what a save stores with the
-// reading each kind promises (and a table entry that drifts from it fails).
+// How each bill kind's save reads the `state`, the `bill_date` and the text keys it is sent, written down
+// here once, apart from the bill-kind table, so that the walks compare what a save stores with the reading
+// each kind promises (and a table entry that drifts from it fails).
 
 #include <string_view>
 
@@ -39,14 +39,17 @@ struct SaveReading {
     // A non-empty bill_date of fewer than 10 characters ("2030-5-3", 20300503) is refused, else read
     // as the day it names.
     bool short_day_refused = false;
+    // Its text keys are read as text: a number is its decimal text, and a list or an object,
+    // which has none, counts as empty (else such a value is refused).
+    bool loose_text = false;
 };
 
 inline constexpr SaveReading kSaveReadings[] = {
-    {"sale_outbound", StateRule::kInteger, false},
-    {"sale_distribute", StateRule::kInteger, true},
-    {"sale_inbound_return", StateRule::kInteger, false},
-    {"customer_return_notice", StateRule::kInteger, true},
-    {"sale_order", StateRule::kNotUsed, false},
+    {"sale_outbound", StateRule::kInteger, false, false, false, true},
+    {"sale_distribute", StateRule::kInteger, true, false, false, true},
+    {"sale_inbound_return", StateRule::kInteger, false, false, false, true},
+    {"customer_return_notice", StateRule::kInteger, true, false, false, true},
+    {"sale_order", StateRule::kNotUsed, false, false, false, true},
     {"purchase_receipt", StateRule::kInteger, false, true, true},
     {"purchase_return", StateRule::kInteger, false, true, true},
     {"purchase_order", StateRule::kNotUsed, true, true},
@@ -66,10 +69,10 @@ inline constexpr SaveReading kSaveReadings[] = {
     {"shop_retail", StateRule::kNotUsed, true, false, true},
     {"shop_retail_l", StateRule::kNotUsed, true, false, true},
     {"shop_fee", StateRule::kIntegerOrTrue, true},
-    {"receipt", StateRule::kIntegerOrTrue, true},
-    {"payment", StateRule::kIntegerOrTrue, true},
-    {"receivable_fee", StateRule::kIntegerOrTrue, true},
-    {"payable_fee", StateRule::kIntegerOrTrue, true},
+    {"receipt", StateRule::kIntegerOrTrue, true, false, false, true},
+    {"payment", StateRule::kIntegerOrTrue, true, false, false, true},
+    {"receivable_fee", StateRule::kIntegerOrTrue, true, false, false, true},
+    {"payable_fee", StateRule::kIntegerOrTrue, true, false, false, true},
 };
 
 constexpr const SaveReading* SaveReadingOf(std::string_view kind) {

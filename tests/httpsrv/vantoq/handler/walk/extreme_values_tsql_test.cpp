@@ -1115,7 +1115,8 @@ enum class SavedKind { kMoney, kDay, kInt, kPosting, kText, kFlag };
 // posting, "1" when the value posts the bill as the bill's kind reads its state, never a refusal),
 // or nullopt when it refuses the value.
 std::optional<std::string> StrictReading(SavedKind kind, std::string_view key, const zucommon::util::Json& v,
-                                         testsupport::StateRule posting = testsupport::StateRule::kInteger) {
+                                         testsupport::StateRule posting = testsupport::StateRule::kInteger,
+                                         bool loose_text = false) {
     try {
         switch (kind) {
             case SavedKind::kMoney:
@@ -1127,7 +1128,8 @@ std::optional<std::string> StrictReading(SavedKind kind, std::string_view key, c
             case SavedKind::kPosting:
                 return testsupport::StateAudits(posting, zucommon::util::ToJson(v)) ? "1" : "0";
             case SavedKind::kText:
-                return zucommon::util::ClientText(key, &v);
+                return loose_text ? zucommon::util::ClientLooseText(key, &v)
+                                  : zucommon::util::ClientText(key, &v);
             case SavedKind::kFlag:
                 return zucommon::util::ClientFlag(key, &v) ? "1" : "0";
         }
@@ -1180,6 +1182,7 @@ struct SavedRoute {
     std::string table, key_column;
     std::vector<SavedMember> members;
     testsupport::StateRule posting = testsupport::StateRule::kInteger;  // how the bill reads `state`
+    bool loose_text = false;                                            // how it reads its texts
 };
 
 SavedKind SavedKindOf(services::MoneyValue v) {
@@ -1211,8 +1214,10 @@ std::vector<SavedRoute> SavedRoutes() {
             route.members.push_back({std::string(key.key), SavedKindOf(key.value),
                                      key.value == services::MoneyValue::kState ? "Posted" : std::string(key.column)});
         }
-        if (const testsupport::SaveReading* reading = testsupport::SaveReadingOf(bill.kind))
+        if (const testsupport::SaveReading* reading = testsupport::SaveReadingOf(bill.kind)) {
             route.posting = reading->state;
+            route.loose_text = reading->loose_text;
+        }
         out.push_back(std::move(route));
     }
     out.push_back({"/vantoq/shop_fee.add",
@@ -1278,7 +1283,7 @@ TEST_F(ExtremeValuesTsql, SavesStoreWhatTheStrictReaderOfEachMemberReads) {
                 EXPECT_EQ(reply.body.find("数据库访问失败"), std::string::npos) << what;
                 EXPECT_FALSE(HoldsLibraryWords(reply.body)) << what;
                 const std::optional<std::string> strict =
-                    StrictReading(member.kind, member.key, value, route.posting);
+                    StrictReading(member.kind, member.key, value, route.posting, route.loose_text);
                 if (reply.errcode != 0) {
                     ++refused;
                     continue;
@@ -1477,10 +1482,21 @@ const testsupport::SaveReading* BillReadingOf(const std::string& add_path) {
     return nullptr;
 }
 
+// Whether a save route reads its text members as text, a list or an object counting as empty: the
+// bills whose readings say so, their routes of other names, and the un-audit application.
+bool ReadsTextLoosely(const std::string& add_path, const testsupport::SaveReading* bill) {
+    constexpr std::string_view kOthers[] = {
+        "/vantoq/company_sale_outbound.add", "/vantoq/company_sale_distribute.add",
+        "/vantoq/company_sale_inbound_return.add", "/vantoq/saleorder.add", "/vantoq/unaudit_apply.add"};
+    return (bill != nullptr && bill->loose_text) ||
+           std::find(std::begin(kOthers), std::end(kOthers), add_path) != std::end(kOthers);
+}
+
 // One save route through the echo walk; `send(path, body)` answers a request.
 void EchoWalk(const std::string& add_path, const SendFunc& send, size_t& serial, EchoCounts& counts,
               std::vector<std::string>& failures) {
     const testsupport::SaveReading* bill = BillReadingOf(add_path);
+    const bool loose_text = ReadsTextLoosely(add_path, bill);
     RecordProbe probe(add_path, send, serial, counts.requests);
     const auto named = [&](std::string_view plain) { return probe.Named(plain); };
     const auto add_and_get = [&](const boost::json::object& data, Reply& reply) {
@@ -1573,7 +1589,7 @@ void EchoWalk(const std::string& add_path, const SendFunc& send, size_t& serial,
             const std::optional<std::string> reading =
                 key == "state" && bill != nullptr
                     ? StrictReading(SavedKind::kPosting, key, value, bill->state)
-                    : StrictReading(*kind, key, value);
+                    : StrictReading(*kind, key, value, testsupport::StateRule::kInteger, loose_text);
             if (!reading) {
                 failures.push_back("stored a value its reader refuses: " + what);
                 continue;
@@ -1587,7 +1603,10 @@ void EchoWalk(const std::string& add_path, const SendFunc& send, size_t& serial,
                 if (echoed != want)
                     failures.push_back("shows " + echoed.value_or("(nothing)") + " where the integer " + *reading +
                                        " shows " + want + ": " + what);
-            } else if (!ShowsReading(*kind, echoed, *reading))
+            } else if (!ShowsReading(*kind, echoed, *reading) &&
+                       // A text read as empty shows what an empty text does (a mode's default).
+                       !(loose_text && *kind == SavedKind::kText && reading->empty() &&
+                         echoed == shown_for(R"("")")))
                 failures.push_back("shows " + echoed.value_or("(nothing)") + " where the strict reader reads " +
                                    *reading + ": " + what);
         }
