@@ -1136,6 +1136,21 @@ std::optional<std::string> StrictReading(SavedKind kind, std::string_view key, c
     return std::nullopt;
 }
 
+// The saves whose text members count a value that cannot be read as text (a list, an object) as
+// the empty text, as their readings say.
+constexpr std::string_view kLooseTextSaves[] = {"/vantoq/purchase_inbound.add",
+                                                "/vantoq/purchase_outbound_return.add"};
+
+// StrictReading of a member of the save `add_path`, with the loose texts of kLooseTextSaves.
+std::optional<std::string> ReadingOfSave(const std::string& add_path, SavedKind kind, std::string_view key,
+                                         const zucommon::util::Json& v) {
+    if (kind == SavedKind::kText && (v.is_array() || v.is_object()) &&
+        std::find(std::begin(kLooseTextSaves), std::end(kLooseTextSaves), add_path) !=
+            std::end(kLooseTextSaves))
+        return std::string();
+    return StrictReading(kind, key, v);
+}
+
 // The statement that answers "same" when column `column` of the saved row holds `expected` (bound
 // first; the row's key second), else what it holds.
 std::string SameValueSql(SavedKind kind, const std::string& column, const std::string& where) {
@@ -1223,7 +1238,8 @@ std::vector<SavedRoute> SavedRoutes() {
                     {"bill_date", SavedKind::kDay, "Charge_Date"},
                     {"remark", SavedKind::kText, "Remarks"},
                     {"manual_id", SavedKind::kText, "manual_id"},
-                    {"state", SavedKind::kPosting, "Posted"}}});
+                    {"state", SavedKind::kPosting, "Posted"}},
+                   testsupport::SaveReadingOf("shop_fee")->state});
     out.push_back({"/vantoq/brand.add",
                    R"("name":"@")",
                    common::dbutil::FullTableName("brand"),
@@ -1573,7 +1589,7 @@ void EchoWalk(const std::string& add_path, const SendFunc& send, size_t& serial,
             const std::optional<std::string> reading =
                 key == "state" && bill != nullptr
                     ? StrictReading(SavedKind::kPosting, key, value, bill->state)
-                    : StrictReading(*kind, key, value);
+                    : ReadingOfSave(add_path, *kind, key, value);
             if (!reading) {
                 failures.push_back("stored a value its reader refuses: " + what);
                 continue;
