@@ -1228,7 +1228,8 @@ std::vector<SavedRoute> SavedRoutes() {
                     {"bill_date", SavedKind::kDay, "Charge_Date"},
                     {"remark", SavedKind::kText, "Remarks"},
                     {"manual_id", SavedKind::kText, "manual_id"},
-                    {"state", SavedKind::kPosting, "Posted"}}});
+                    {"state", SavedKind::kPosting, "Posted"}},
+                   testsupport::SaveReadingOf("shop_fee")->state});
     out.push_back({"/vantoq/brand.add",
                    R"("name":"@")",
                    common::dbutil::FullTableName("brand"),
