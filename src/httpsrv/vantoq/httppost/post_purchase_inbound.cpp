@@ -60,7 +60,6 @@ const StockBillForm& Form() {
         .places = {{"warehouse_id", PlaceKind::kWarehouse}, {"supplier_id", PlaceKind::kSupplier}},
         .closing_key = "warehouse_id",
         .supplier_key = "supplier_id",
-        .loose_texts = true,
         .money_keys = {"paid_money"},
         .attachment_kind = kAttachmentKind,
         .write_header = WriteHeader,

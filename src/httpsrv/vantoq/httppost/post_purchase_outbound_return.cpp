@@ -62,7 +62,6 @@ const StockBillForm& Form() {
         .supplier_key = "supplier_id",
         // no audit endpoint, so no audit right to ask for
         .audit_right_on_save = false,
-        .loose_texts = true,
         .money_keys = {"received_money"},
         .attachment_kind = kAttachmentKind,
         .write_header = WriteHeader,

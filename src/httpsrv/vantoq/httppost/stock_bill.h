@@ -74,9 +74,6 @@ struct StockBillForm {
     std::string_view shop_closing_key;  // the shop whose stock closing (HCStock) guards the save; empty: none
     bool closings_when_posting = false;  // the closings guard only a save that posts the bill
     bool audit_right_on_save = true;  // a save with state 1 needs the audit right (kinds that have an audit)
-    // Every text member of the request (all but `detail`, `attachments`, `state`, `bill_date` and
-    // the money members) is read by ClientLooseText: a list or an object counts as empty text.
-    bool loose_texts = false;
     // Money members, read by the money reader before anything is written: a selected one holds
     // its plain decimal text afterwards.
     std::vector<std::string_view> money_keys;
