@@ -12,7 +12,6 @@
 //                                   {services::NamedKind::kCustomer, customer}});
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,7 +35,7 @@ enum class NamedKind {
     kGoods,
     kColor,
     kSizeGroup,
-    // Named by rows the server writes, never held: nothing refuses their delete (Unchecked()).
+    // Named by rows the server writes, never held: nothing refuses their delete (IsCheckedKind).
     kSalesman,
     kPayWay,
 };
@@ -132,51 +131,12 @@ void HoldNamedForChange(common::dbutil::Session& tx, NamedKind kind, std::string
 /// The shared hold of every bill write on the goods dimension (HoldNamedRecords' lock order).
 void HoldGoodsStructure(common::dbutil::Session& tx);
 
-/// One column of a table the server writes that names a record of a kind.
-struct NamingColumn {
-    NamedKind kind;  // customers and shops are rows of one table: kCustomer stands for both
-    std::string_view table;
-    std::string_view column;
-    // A staging table written beside the kind's own lines with the same rows (not on every ERP
-    // generation): held and walked, and counted through the lines it mirrors.
-    bool mirror = false;
-    // Why the writes of this column leave the record unchecked (nothing tests that it exists; the
-    // write still holds it, so a delete beside it goes first or finds it named): empty for a
-    // column whose writes require the record. The kind's own delete still counts the column.
-    std::string_view unchecked = {};
-};
-
-/// The table of references: every column of the ERP and application tables the server writes
-/// that names a record of another kind. Bill headers name customers and shops, suppliers and
-/// warehouses; every goods and stock table of every bill kind names goods, and its size rows
-/// colours (the sizes are the columns of the goods' size group); goods colours name colours;
-/// goods name their brand and size group; warehouses their company; lines and headers name
-/// salesmen and retail payments pay ways. The in-use test of each checked kind counts its
-/// columns beside the ERP's own procedure, and the walks race every write of them.
-std::span<const NamingColumn> NamingColumns();
-
-/// The rows a record owns (its colours, sizes, pictures, own row …): written, renamed and
-/// deleted with it, so they never count as naming it.
-std::span<const NamingColumn> OwnedColumns();
-
-/// The columns that name a record of a kind as a text left unchecked both ways (a
-/// user's default warehouse, a customer's address, a goods' suppliers …), each with the reason in
-/// `unchecked`: nothing looks the record up when they are written, and its rename and delete
-/// leave them as they are. So they are never counted as in use, held or raced.
-std::span<const NamingColumn> LeftColumns();
-
-/// A kind nothing refuses to delete or rename while rows name it, with the reason.
-struct UncheckedKind {
-    NamedKind kind;
-    std::string_view reason;
-};
-std::span<const UncheckedKind> UncheckedKinds();
-
-/// Whether the kind's rename and delete are refused while a column of NamingColumns() names it.
+/// Whether the kind's rename and delete are refused while a column of the table of references
+/// names it (services/references.h: a row of the kind that refuses the delete).
 bool IsCheckedKind(NamedKind kind);
 
-/// Whether a row of NamingColumns() of the record's kind holds `code` (a customer's and a shop's
-/// columns together). One fixed statement per kind, the code bound. False for an unchecked kind.
+/// Whether a refusing row of the table of references of the record's kind holds `code` (a customer's and a
+/// shop's columns together). One fixed statement per kind, the code bound. False for an unchecked kind.
 /// Throws DbError.
 bool NamedByBills(common::dbutil::Session& db, NamedKind kind, std::string_view code);
 

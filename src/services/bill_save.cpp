@@ -17,6 +17,7 @@
 #include "services/bill_kind.h"
 #include "services/bill_sources.h"
 #include "services/closing.h"
+#include "services/references.h"
 #include "services/stock_writer.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_date.h"
@@ -514,9 +515,8 @@ void DeleteBill(Session& db, const BillKind& kind, std::string_view bill_id) {
 void StoreFoundCodes(Session& tx, const BillKind& kind, std::string_view id, const FoundNames& found) {
     for (const auto& [r, code] : found) {
         if (!code || *code == r.code) continue;
-        const NamedKind rows = r.kind == NamedKind::kShop ? NamedKind::kCustomer : r.kind;
-        for (const NamingColumn& c : NamingColumns())
-            if (c.kind == rows && !c.mirror && c.table == kind.header_table)
+        for (const Reference& c : References())
+            if (c.Names(r.kind) && c.Refuses() && !c.mirror && c.table == kind.header_table)
                 tx.Exec("update " + Bracket(kind.header_table) + " set " + Column(c.column) + " = ? where " +
                             Column(kind.bill_id_column) + " = ? and " + Column(c.column) + " = ?",
                         *code, std::string(id), r.code);

@@ -3,6 +3,7 @@
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
 #include "services/bill_kind.h"
+#include "services/references.h"
 #include "zucommon/util/error.h"
 
 #include <map>
@@ -10,38 +11,6 @@
 
 namespace services {
 namespace {
-
-// The order's other followers (shop transfer notices, ShopApplyout.OrderID) are no bill kind of
-// the server and are made only from an audited order, which no delete reaches.
-constexpr SourceColumn kSourceColumns[] = {
-    {"sale_outbound", "SortingID", "sale_distribute", "distribute_id"},
-    {"sale_outbound", "OrderID", "sale_order"},
-    {"warehouse_moveout", "ApplyOutId", "warehouse_moveout_cmd", "moveout_cmd_id"},
-    {"sale_distribute", "OrderID", "sale_order", "order_id"},
-    {"customer_return_notice", "OrderID", "sale_order"},
-    {"sale_inbound_return", "RenoticeID", "customer_return_notice"},
-    {"sale_inbound_return", "DealereturnID", "shop_return", "return_id"},
-    {"purchase_receipt", "Purchase_ID", "purchase_order", "purchase_id"},
-    {"purchase_return", "Purchase_ID", "purchase_order"},
-    {"warehouse_movein", "DeliveryID", "warehouse_moveout", "moveout_id"},
-    {"shop_receipt", "DeliveryID", "sale_outbound", "outbound_id"},
-    {"shop_receipt", "OrderID", "sale_order", "order_id"},
-    {"shop_movein", "ShopToutID", "shop_moveout", "moveout_id"},
-    {"shop_purchase_receipt", "Purchase_ID", "purchase_order"},
-    {"shop_purchase_return", "Purchase_ID", "purchase_order"},
-    // The money bills' links to the bills they were paid for. The receipts a warehouse-retail
-    // outbound writes from its own pay lines carry its number in Manual_ID too: they are its own,
-    // removed by its delete. A fee's distribution is written by the multi-way receipt only.
-    {"receipt", "DeliveryID", "sale_outbound", "sale_outbound_id", "Manual_ID"},
-    {"receipt", "SortingID", "sale_distribute", "sale_distribute_id"},
-    {"receipt", "PureceiptID", "sale_inbound_return", "sale_inbound_return_id"},
-    {"receivable_fee", "DeliveryID", "sale_outbound", "sale_outbound_id"},
-    {"receivable_fee", "SortingID", "sale_distribute"},
-    {"payment", "PuReturnID", "purchase_return", "purchase_outbound_return_id"},
-    {"payment", "PureceiptID", "purchase_receipt", "purchase_inbound_id"},
-    {"payment", "DealereturnID", "shop_purchase_return", "shop_purchase_outbound_return_id"},
-    {"payment", "ShopTinID", "shop_purchase_receipt", "shop_purchase_inbound_id"},
-};
 
 // The kinds an un-audit application names (unaudit_bill_type.id) and the bill kinds they are.
 constexpr std::pair<std::string_view, std::string_view> kUnauditKinds[] = {
@@ -97,7 +66,7 @@ std::string ConditionSql(const BillNumberColumn& c) {
     return sql;
 }
 
-bool NamesTable(const SourceColumn& c, const BillKind& kind) {
+bool NamesTable(const Reference& c, const BillKind& kind) {
     return GetBillKind(c.source_kind).header_table == kind.header_table;
 }
 
@@ -106,7 +75,7 @@ bool Blank(std::string_view id) {
 }
 
 bool IsSource(const BillKind& kind) {
-    for (const SourceColumn& c : kSourceColumns)
+    for (const Reference& c : SourceReferences())
         if (NamesTable(c, kind)) return true;
     for (const BillNumberColumn& c : NumberColumns())
         if (c.bill_kind == kind.name) return true;
@@ -114,7 +83,7 @@ bool IsSource(const BillKind& kind) {
 }
 
 // The header bill that names bill `id` through column `c`, the source's own rows left out.
-std::optional<std::string> NamingThrough(common::dbutil::Session& db, const SourceColumn& c,
+std::optional<std::string> NamingThrough(common::dbutil::Session& db, const Reference& c,
                                          std::string_view id) {
     const BillKind& naming = GetBillKind(c.naming_kind);
     if (c.own_mark.empty()) return BillNamingSource(db, naming, c.column, id);
@@ -142,13 +111,9 @@ std::optional<std::string> NumberRowNaming(common::dbutil::Session& db, const Bi
 
 }  // namespace
 
-std::span<const SourceColumn> SourceColumns() {
-    return kSourceColumns;
-}
-
 std::optional<NamingBill> BillNamingAsSource(common::dbutil::Session& db, const BillKind& kind,
                                              std::string_view id) {
-    for (const SourceColumn& c : kSourceColumns) {
+    for (const Reference& c : SourceReferences()) {
         if (!NamesTable(c, kind)) continue;
         if (auto other = NamingThrough(db, c, id)) return NamingBill{&c, std::move(*other)};
     }
@@ -195,7 +160,7 @@ void DeleteOwnNumberRows(common::dbutil::Session& tx, const BillKind& kind, std:
 std::vector<NamedSource> SourcesFromRequest(const BillKind& kind,
                                             const std::function<std::string(std::string_view key)>& text) {
     std::vector<NamedSource> out;
-    for (const SourceColumn& c : kSourceColumns)
+    for (const Reference& c : SourceReferences())
         if (c.naming_kind == kind.name && !c.request_key.empty())
             out.push_back({c.column, text(c.request_key)});
     return out;
@@ -207,8 +172,8 @@ std::vector<std::string> HoldNamedSources(common::dbutil::Session& tx, const Bil
     std::map<std::string_view, std::vector<std::string>> by_table;
     std::vector<const BillKind*> kinds;
     for (const NamedSource& s : sources) {
-        const SourceColumn* column = nullptr;
-        for (const SourceColumn& c : kSourceColumns)
+        const Reference* column = nullptr;
+        for (const Reference& c : SourceReferences())
             if (c.naming_kind == kind.name && c.column == s.column) column = &c;
         if (column == nullptr)
             throw std::logic_error("no source column " + std::string(s.column) + " of " +

@@ -2,10 +2,10 @@
 
 // A bill that another bill names as its source (a distribution named by an outbound, an order by
 // its distributions, a transfer-out by its transfer-in …) stays while it is named. The columns
-// that name a source are data, here; the bill writer's delete holds the bill as a source (the
-// same hold every save naming a source takes first) and refuses it while any of them names it.
-// So a delete beside a save naming the bill either ends first, and the save finds no source, or
-// waits and finds the bill named.
+// that name a source are rows of the table of references (services/references.h); the bill writer's delete
+// holds the bill as a source (the same hold every save naming a source takes first) and refuses it while any
+// of them names it. So a delete beside a save naming the bill either ends first, and the save finds no
+// source, or waits and finds the bill named.
 //
 //   services::RequireSourceUnnamed(tx, kind, id);  // first in the delete's transaction
 
@@ -23,19 +23,7 @@ class Session;
 namespace services {
 
 struct BillKind;
-
-/// One header column of a bill kind that names a bill of another kind as its source.
-struct SourceColumn {
-    std::string_view naming_kind;  // the kind whose header holds the column ("sale_outbound")
-    std::string_view column;       // "SortingID"
-    std::string_view source_kind;  // the kind of the bill it names ("sale_distribute")
-    // The data key of the naming kind's save that fills the column ("distribute_id"); empty when
-    // no save of the server fills it from a request (the ERP's own bills, derived bills).
-    std::string_view request_key = {};
-    // A column of the naming row that holds the source's number when the row is the source's own
-    // (written by the source's save, removed by its delete): such a row never holds the source.
-    std::string_view own_mark = {};
-};
+struct Reference;
 
 /// What a bill's delete does to a row outside the bill headers that names it by its number.
 enum class NumberRule {
@@ -74,15 +62,12 @@ std::string HoldExistingBill(common::dbutil::Session& tx, const BillKind& kind, 
 /// BillNumberColumns() that is the bill's own (its print counts …).
 void DeleteOwnNumberRows(common::dbutil::Session& tx, const BillKind& kind, std::string_view id);
 
-/// Every source column of the bill headers: those the server's saves and derived bills write and
-/// those the ERP's own bills fill, so that a bill made in either is kept.
-std::span<const SourceColumn> SourceColumns();
-
-/// The bill that names bill `id` of `kind` as its source, as the first column of SourceColumns()
-/// that does finds it (a column of any kind sharing the header table counts: their numbers are one
-/// key). Nothing when none does. Fixed names of the table; the number is bound. Throws DbError.
+/// The bill that names bill `id` of `kind` as its source, as the first source row of the table of
+/// references (References(), IsSource()) that does finds it (a column of any kind sharing the header table
+/// counts: their numbers are one key). Nothing when none does. Fixed names of the table; the number is bound.
+/// Throws DbError.
 struct NamingBill {
-    const SourceColumn* column = nullptr;
+    const Reference* column = nullptr;
     std::string id;
 };
 std::optional<NamingBill> BillNamingAsSource(common::dbutil::Session& db, const BillKind& kind,

@@ -18,6 +18,7 @@
 #include "services/goods_code.h"
 #include "services/option_setting.h"
 #include "services/price_payway.h"
+#include "services/references.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_date.h"
 #include "zucommon/util/client_value.h"
@@ -217,10 +218,10 @@ std::string_view ReferenceTable(const MasterDef& def) {
 
 // The column of the table of references that the field's column of the kind's row is, when it
 // names a record of a kind whose rename and delete it holds.
-std::optional<NamingColumn> NamingColumnOf(const MasterDef& def, const MasterField& f) {
+std::optional<Reference> NamingColumnOf(const MasterDef& def, const MasterField& f) {
     if (def.app_table || f.kind != MasterFieldKind::kColumn) return std::nullopt;
-    for (const NamingColumn& c : NamingColumns())
-        if (c.table == ReferenceTable(def) && c.column == f.erp && IsCheckedKind(c.kind)) return c;
+    for (const Reference& c : References())
+        if (!c.IsSource() && c.Refuses() && c.table == ReferenceTable(def) && c.column == f.erp) return c;
     return std::nullopt;
 }
 
@@ -302,7 +303,7 @@ void HoldNamedFields(dbutil::Session& tx, const MasterDef& def, std::vector<Writ
     std::vector<NamedRecord> records;
     for (const auto& [f, stored] : written)
         if (const auto c = NamingColumnOf(def, *f); c && stored.kind() == Value::Kind::kText)
-            records.push_back({c->kind, code(stored), c->unchecked.empty()});
+            records.push_back({c->kind, code(stored), !c->held_only});
     const FoundNames found = HoldNamedRecords(tx, records);
     for (auto& [f, stored] : written) {
         const auto c = NamingColumnOf(def, *f);

@@ -29,6 +29,7 @@
 #include "services/bill_kind.h"
 #include "services/bill_names.h"
 #include "services/bill_sources.h"
+#include "services/references.h"
 #include "support/bill_race_kinds.h"
 #include "support/bill_tables.h"
 #include "support/handler_tsql_fixture.h"
@@ -645,13 +646,22 @@ const struct NamedSourceText {
     {"shop_movein", "ShopToutID", "此店铺调出单已经被店铺调入单["},
     {"shop_purchase_receipt", "Purchase_ID", "此采购订单已经被店铺采购收货单["},
     {"shop_purchase_return", "Purchase_ID", "此采购订单已经被店铺采购退货单["},
+    {"receipt", "DeliveryID", "此出货单已经被收款单["},
+    {"receipt", "SortingID", "此配货单已经被收款单["},
+    {"receipt", "PureceiptID", "此收退货单已经被收款单["},
+    {"receivable_fee", "DeliveryID", "此出货单已经被应收费用单["},
+    {"receivable_fee", "SortingID", "此配货单已经被应收费用单["},
+    {"payment", "PuReturnID", "此采购退货单已经被付款单["},
+    {"payment", "PureceiptID", "此采购收货单已经被付款单["},
+    {"payment", "DealereturnID", "此店铺采购退货单已经被付款单["},
+    {"payment", "ShopTinID", "此店铺采购收货单已经被付款单["},
 };
 
 // Every source column of the table: a draft bill of the naming kind names a draft source through
 // it; the source's delete is refused with its text and the source stays; once nothing names it,
 // it is deleted.
 TEST_F(BillSourceRace, ABillThatABillNamesAsItsSourceIsNotDeleted) {
-    for (const services::SourceColumn& c : services::SourceColumns()) {
+    for (const services::Reference& c : services::SourceReferences()) {
         const std::string row = std::string(c.naming_kind) + "." + std::string(c.column);
         const NamedSourceText* text = nullptr;
         for (const NamedSourceText& t : kNamedSourceTexts)

@@ -31,6 +31,7 @@
 #include "httpsrv/vantoq/httppost/unaudit_bill.h"
 #include "services/bill_kind.h"
 #include "services/bill_names.h"
+#include "services/references.h"
 #include "support/bill_race_kinds.h"
 #include "support/bill_tables.h"
 #include "support/handler_tsql_fixture.h"
@@ -386,8 +387,8 @@ TEST_F(NamedRaceTsql, ARenameOrDeleteBesideABillNamingTheRecordLeavesOneOfThem) 
 // The columns of the table of references that name records of `kind`.
 std::vector<std::pair<std::string, std::string>> NamingOf(services::NamedKind kind) {
     std::vector<std::pair<std::string, std::string>> out;
-    for (const services::NamingColumn& c : services::NamingColumns())
-        if (c.kind == kind) out.emplace_back(std::string(c.table), std::string(c.column));
+    for (const services::Reference& c : services::References())
+        if (c.Names(kind) && c.Refuses()) out.emplace_back(std::string(c.table), std::string(c.column));
     return out;
 }
 
@@ -429,8 +430,8 @@ std::string IntegrityCountsSql(common::dbutil::Session& db) {
         present.insert(row.Text("t"));
     const auto has = [&](std::string_view table) { return present.contains(dbutil::ToLowerAscii(table)); };
     std::map<std::pair<std::string, std::string>, std::set<K>> columns;
-    for (const services::NamingColumn& c : services::NamingColumns())
-        if (services::IsCheckedKind(c.kind) && c.unchecked.empty() && has(c.table))
+    for (const services::Reference& c : services::References())
+        if (!c.IsSource() && c.Refuses() && !c.held_only && has(c.table))
             columns[{std::string(c.table), std::string(c.column)}].insert(c.kind);
     std::vector<std::string> counts;
     for (const auto& [at, kinds] : columns) {
@@ -772,8 +773,9 @@ const std::set<std::string, std::less<>> kLeftToTheBillBlock = {
     "purchase_return_batch"};
 const std::map<std::string, std::string, std::less<>> kRoutesLeft = {
     {"/goods_picture.set",
-     "it copies a picture file or fetches a URL into the picture folder, which the walk has none of; its rows "
-     "name the goods as a text (GoodsPicture.Goods_No, services::LeftColumns)"},
+     "it copies a picture file or fetches a URL into the picture folder, which the walk has none of; its "
+     "rows "
+     "name the goods (GoodsPicture.Goods_No, services::References)"},
 };
 
 const std::vector<RouteBody>& RouteBodies() {
@@ -947,8 +949,8 @@ NamingCounts CountNaming(const std::vector<const Placeholder*>& named, const std
     for (const Placeholder* p : named) {
         const K rows = p->kind == K::kShop ? K::kCustomer : p->kind;
         const std::string quoted = "'" + Replaced(CodeOf(*p, code, ""), "'", "''") + "'";
-        for (const services::NamingColumn& c : services::NamingColumns()) {
-            if (c.kind != rows || c.mirror) continue;
+        for (const services::Reference& c : services::References()) {
+            if (!c.Names(rows) || !c.Refuses() || c.mirror) continue;
             sql += (sql.empty() ? "" : " union all ") + std::string("select ") + std::to_string(keys.size()) +
                    " k, count(*) n from dbo.[" + std::string(c.table) + "] where [" + std::string(c.column) +
                    "] = " + quoted;
@@ -988,8 +990,8 @@ std::string NoPairReason(const RouteBody& r, const std::string& code) {
         named = true;
         const services::NamedKind rows =
             p.kind == services::NamedKind::kShop ? services::NamedKind::kCustomer : p.kind;
-        for (const services::NamingColumn& c : services::LeftColumns()) {
-            if (c.kind != rows) continue;
+        for (const services::Reference& c : services::References()) {
+            if (!c.Names(rows) || c.Refuses()) continue;
             // The ERP's table or the application's, whichever has the column: read once a column.
             static std::map<std::pair<std::string_view, std::string_view>, std::string> schemas;
             auto [at, fresh] = schemas.try_emplace({c.table, c.column});
@@ -1005,13 +1007,16 @@ std::string NoPairReason(const RouteBody& r, const std::string& code) {
                                               "] where " + std::string(c.column) + " = ?",
                                           CodeOf(p, code, "")) > 0)
                 reason += std::string(reason.empty() ? "" : "; ") + std::string(c.table) + "." +
-                          std::string(c.column) + " names " + p.mark + " as a text: " + std::string(c.unchecked);
+                          std::string(c.column) + " names " + p.mark + " in a row its delete " +
+                          std::string(services::OnDeleteName(c.on_delete)) + ": " + std::string(c.reason);
         }
     }
     const bool fills = r.route.ends_with(".add") || r.route.ends_with(".set");
-    for (const services::NamingColumn& c : services::NamingColumns())
-        if (fills && !c.unchecked.empty() && r.route.starts_with("/" + dbutil::ToLowerAscii(c.table) + "."))
-            reason = std::string(c.table) + "." + std::string(c.column) + " is unchecked: " + std::string(c.unchecked);
+    for (const services::Reference& c : services::References())
+        if (fills && c.Refuses() && c.held_only &&
+            r.route.starts_with("/" + dbutil::ToLowerAscii(c.table) + "."))
+            reason = std::string(c.table) + "." + std::string(c.column) +
+                     " is unchecked: " + std::string(c.reason);
     if (!reason.empty()) return reason;
     return named ? "its rows name none of the records its body names"
                  : "its body names no record of another kind (it writes the record itself, a dictionary entry or "
@@ -1275,8 +1280,10 @@ TYPED_TEST(NamedWalkTsql, EveryChangeOfARecordBesideEachWriteRouteNamingIt) {
     }
     for (const std::string& u : probe.unpaired)
         std::cout << "walk route with no pair: " << u << "\n";
-    for (const services::UncheckedKind& u : services::UncheckedKinds())
-        std::cout << "walk kind not raced: " << static_cast<int>(u.kind) << ": " << u.reason << "\n";
+    std::set<services::NamedKind> unchecked;
+    for (const services::Reference& c : services::References())
+        if (!c.IsSource() && !services::IsCheckedKind(c.kind) && unchecked.insert(c.kind).second)
+            std::cout << "walk kind not raced: " << static_cast<int>(c.kind) << ": " << c.reason << "\n";
 }
 
 // The code stored is the code found: every pair of the walk sent again with the raced record's
@@ -1452,8 +1459,8 @@ TEST_F(NamedRaceTsql, EveryColumnABillKindNamesARecordByCountsInItsInUseTest) {
     using K = services::NamedKind;
     const auto listed = [](K kind, std::string_view table, std::string_view column) {
         const K row = kind == K::kShop ? K::kCustomer : kind;
-        for (const services::NamingColumn& c : services::NamingColumns())
-            if (c.kind == row && c.table == table && c.column == column) return true;
+        for (const services::Reference& c : services::References())
+            if (c.Names(row) && c.Refuses() && c.table == table && c.column == column) return true;
         return false;
     };
     for (const services::BillKind& kind : services::BillKinds()) {
@@ -1566,10 +1573,10 @@ TEST_F(NamedColumnsTsql, EveryColumnTheWritesFillWithCodesOfAKindIsInTheTableOfR
             kinds_of[row.Text("v")].insert(m.kind);
     const auto listed = [](K kind, const std::string& table, const std::string& column) {
         const K k = kind == K::kShop ? K::kCustomer : kind;
-        for (const auto& list : {services::NamingColumns(), services::OwnedColumns(), services::LeftColumns()})
-            for (const services::NamingColumn& c : list)
-                if (c.kind == k && dbutil::ToLowerAscii(c.table) == table && dbutil::ToLowerAscii(c.column) == column)
-                    return true;
+        for (const services::Reference& c : services::References())
+            if (c.Names(k) && dbutil::ToLowerAscii(c.table) == table &&
+                dbutil::ToLowerAscii(c.column) == column)
+                return true;
         return !services::IsCheckedKind(k);
     };
     const auto columns = Db().Query(

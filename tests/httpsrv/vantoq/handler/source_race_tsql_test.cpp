@@ -26,6 +26,7 @@
 #include "services/bill_kind.h"
 #include "services/bill_names.h"
 #include "services/bill_sources.h"
+#include "services/references.h"
 #include "support/bill_race_kinds.h"
 #include "support/bill_tables.h"
 #include "support/handler_tsql_fixture.h"
@@ -161,7 +162,7 @@ protected:
 
 // One source column of the walk: the two kinds and how a save names the source.
 struct SourcePair {
-    const services::SourceColumn* column;
+    const services::Reference* column;
     const RaceKind* naming;
     const RaceKind* source;
     std::string label;  // "sale_distribute.OrderID"
@@ -251,7 +252,7 @@ TEST_F(SourceWalk, EverySourceDeleteBesideASaveNamingIt) {
     const char* rounds_env = std::getenv("SOURCE_WALK_ROUNDS");
     const int barrier = rounds_env != nullptr ? std::max(1, std::atoi(rounds_env)) : 10;
     int covered = 0, failing = 0;
-    for (const services::SourceColumn& c : services::SourceColumns()) {
+    for (const services::Reference& c : services::SourceReferences()) {
         const std::string label = std::string(c.naming_kind) + "." + std::string(c.column);
         if (c.request_key.empty()) {
             const auto reason = UncoveredReasons().find(label);
@@ -287,7 +288,7 @@ TEST_F(SourceWalk, EverySourceDeleteBesideASaveNamingIt) {
 TEST_F(SourceWalk, EverySourceColumnRefusesANumberThatNamesNothing) {
     std::cout << "source case table: column -> source | missing refused | empty accepted | named delete "
                  "refused | unnamed delete ok\n";
-    for (const services::SourceColumn& c : services::SourceColumns()) {
+    for (const services::Reference& c : services::SourceReferences()) {
         const std::string label = std::string(c.naming_kind) + "." + std::string(c.column);
         if (c.request_key.empty()) {
             std::cout << "source case table: " << label << " -> " << c.source_kind
@@ -346,7 +347,7 @@ TEST_F(SourceWalk, EverySourceColumnStoresTheNumberItFound) {
         {"lower case", [](const std::string& n) { return dbutil::ToLowerAscii(n); }},
     };
     int sent = 0, failing = 0;
-    for (const services::SourceColumn& c : services::SourceColumns()) {
+    for (const services::Reference& c : services::SourceReferences()) {
         if (c.request_key.empty()) continue;
         const std::string label = std::string(c.naming_kind) + "." + std::string(c.column);
         const SourcePair p{&c, RowOf(c.naming_kind), RowOf(c.source_kind), label};
@@ -453,8 +454,8 @@ TEST_F(SourceRaceTsql, AGoodsRenameBesideEachLineKindsAdd) {
     const char* rounds_env = std::getenv("SOURCE_WALK_ROUNDS");
     const int barrier = rounds_env != nullptr ? std::max(1, std::atoi(rounds_env)) : 10;
     std::vector<std::pair<std::string, std::string>> naming;
-    for (const services::NamingColumn& c : services::NamingColumns())
-        if (c.kind == services::NamedKind::kGoods && !c.mirror)
+    for (const services::Reference& c : services::References())
+        if (c.Names(services::NamedKind::kGoods) && c.Refuses() && !c.mirror)
             naming.emplace_back(std::string(c.table), std::string(c.column));
     const auto hold = [] {
         std::shared_ptr<dbutil::Tx> tx = Db().Begin();
@@ -635,13 +636,13 @@ protected:
     static const std::map<std::string, std::vector<std::string>>& TextColumns() {
         static const std::map<std::string, std::vector<std::string>> columns = [] {
             std::map<std::string, std::vector<std::string>> out;
-            for (const auto col : Db().Query(
-                     "select c.table_schema s, c.table_name t, c.column_name c from "
-                     "information_schema.columns c "
-                     "join information_schema.tables t on t.table_schema = c.table_schema and "
-                     "t.table_name = c.table_name where t.table_type = 'BASE TABLE' and "
-                     "c.data_type in ('varchar','nvarchar','char','nchar') and c.table_schema in ('dbo', ?)",
-                     Database().options().schema))
+            // Read once for every kind the process walks.
+            constexpr const char* kSql =
+                "select c.table_schema s, c.table_name t, c.column_name c from information_schema.columns c "
+                "join information_schema.tables t on t.table_schema = c.table_schema and "
+                "t.table_name = c.table_name where t.table_type = 'BASE TABLE' and "
+                "c.data_type in ('varchar','nvarchar','char','nchar') and c.table_schema in ('dbo', ?)";
+            for (const auto col : Db().Query(kSql, Database().options().schema))
                 out["[" + col.Text("s") + "].[" + col.Text("t") + "]"].push_back(col.Text("c"));
             return out;
         }();
@@ -672,6 +673,7 @@ protected:
             std::cout << "number walk: " << k.kind << " | - | - | no number of its own or no delete\n";
             return;
         }
+        ASSERT_TRUE(TextColumns().contains("[dbo].[Delivery]")) << "the scan would read no table";
         const std::string id = Add(k);
         ASSERT_FALSE(id.empty()) << k.kind;
         std::vector<Holder> holders;
@@ -680,7 +682,7 @@ protected:
             std::cout << "number walk: " << k.kind << " | " << column << " | " << rule << " | " << reason
                       << "\n";
         };
-        for (const services::SourceColumn& c : services::SourceColumns()) {
+        for (const services::Reference& c : services::SourceReferences()) {
             if (c.source_kind != kind.name || c.request_key.empty()) continue;
             const RaceKind& naming = *RowOf(c.naming_kind);
             const Answer a = Call(naming, "add",

@@ -1,0 +1,342 @@
+#include "services/references.h"
+
+#include <iterator>
+#include <vector>
+
+#include "common/dbutil/db.h"
+#include "common/dbutil/names.h"
+#include "services/bill_kind.h"
+
+namespace services {
+namespace {
+
+using K = NamedKind;
+using R = OnDelete;
+
+// The reasons of the rows, shared by many.
+constexpr std::string_view kBillShows =
+    "a bill names it: the bill's get, list and print show the record through it";
+constexpr std::string_view kStockShows = "a stock row: the stock lists, reports and the next audits read it";
+constexpr std::string_view kNoticeShows =
+    "a shop transfer notice of the order operations names it: the notice lists show it";
+constexpr std::string_view kPostedBeside =
+    "written beside the bills by their audits and saves: counted through the bills";
+constexpr std::string_view kOwnRow = "the record's own row: written, renamed and deleted with it";
+
+constexpr Reference Refuses(K kind, std::string_view table, std::string_view column,
+                            std::string_view reason = kBillShows) {
+    return {.kind = kind, .table = table, .column = column, .on_delete = R::kRefuses, .reason = reason};
+}
+constexpr Reference Own(K kind, std::string_view table, std::string_view column, bool app,
+                        std::string_view reason = kOwnRow) {
+    return {.kind = kind,
+            .table = table,
+            .column = column,
+            .on_delete = R::kRemoved,
+            .reason = reason,
+            .app = app};
+}
+constexpr Reference Left(K kind, std::string_view table, std::string_view column, std::string_view reason,
+                         bool app = false) {
+    return {.kind = kind,
+            .table = table,
+            .column = column,
+            .on_delete = R::kNotShown,
+            .reason = reason,
+            .app = app};
+}
+
+constexpr std::string_view kUserDefaultsLeft =
+    "a user's bill-entry defaults are stored as sent texts; the record's delete counts only bills";
+constexpr std::string_view kGoodsSuppliersLeft =
+    "a goods names its suppliers as sent (the goods record reads an unknown supplier's name as null); a "
+    "supplier's delete counts only the bills that name it";
+
+constexpr Reference kRecordRows[] = {
+    // Customers and shops.
+    Refuses(K::kCustomer, "Delivery", "Customer_ID"),
+    Refuses(K::kCustomer, "Sorting", "Customer_ID"),
+    Refuses(K::kCustomer, "PuReceipt", "Customer_ID"),
+    Refuses(K::kCustomer, "Renotice", "Customer_ID"),
+    Refuses(K::kCustomer, "Orders", "Customer_ID"),
+    Refuses(K::kCustomer, "PdStock", "Customer_ID"),
+    Refuses(K::kCustomer, "Balance", "Customer_ID"),
+    Refuses(K::kCustomer, "ShopTin", "Customer_ID"),
+    Refuses(K::kCustomer, "ShopTin", "TinShop"),
+    Refuses(K::kCustomer, "ShopTin", "ToutShop"),
+    Refuses(K::kCustomer, "ShopTout", "ToutShop"),
+    Refuses(K::kCustomer, "ShopTout", "TinShop"),
+    Refuses(K::kCustomer, "ShopApplyout", "ToutShop", kNoticeShows),
+    Refuses(K::kCustomer, "ShopApplyout", "TinShop", kNoticeShows),
+    Refuses(K::kCustomer, "DealeReturn", "Customer_ID"),
+    Refuses(K::kCustomer, "Check", "Customer_ID"),
+    Refuses(K::kCustomer, "CheckL", "Customer_ID"),
+    Refuses(K::kCustomer, "ChargesEx", "Customer_ID"),
+    Refuses(K::kCustomer, "Charges", "Customer_ID"),
+    Refuses(K::kCustomer, "Payment", "Customer_ID"),
+    Refuses(K::kCustomer, "Payments", "Customer_ID"),
+    Refuses(K::kCustomer, "CStock", "Customer_ID", kStockShows),
+    // Suppliers.
+    Refuses(K::kSupplier, "Purchase", "Supply_No"),
+    Refuses(K::kSupplier, "PuReceipt", "Supply_No"),
+    Refuses(K::kSupplier, "PuReturn", "Supply_No"),
+    Refuses(K::kSupplier, "ShopTin", "Supply_No"),
+    Refuses(K::kSupplier, "DealeReturn", "Supply_No"),
+    Refuses(K::kSupplier, "Payments", "Supply_No"),
+    Refuses(K::kSupplier, "PayCharge", "Supply_No"),
+    // Warehouses.
+    Refuses(K::kWarehouse, "Delivery", "Warehouse_No"),
+    Refuses(K::kWarehouse, "Delivery", "ToWarehouse_No"),
+    Refuses(K::kWarehouse, "Sorting", "Warehouse_No"),
+    Refuses(K::kWarehouse, "PuReceipt", "Warehouse_No"),
+    Refuses(K::kWarehouse, "PuReceipt", "FmWarehouse_No"),
+    Refuses(K::kWarehouse, "Renotice", "Warehouse_No"),
+    Refuses(K::kWarehouse, "PuReturn", "Warehouse_No"),
+    Refuses(K::kWarehouse, "Applyout", "ToutWarehouse_No"),
+    Refuses(K::kWarehouse, "Applyout", "TinWarehouse_No"),
+    Refuses(K::kWarehouse, "PdStock", "Warehouse_No"),
+    Refuses(K::kWarehouse, "Balance", "Warehouse_No"),
+    Refuses(K::kWarehouse, "ShopTin", "FmWarehouse_No"),
+    Refuses(K::kWarehouse, "DealeReturn", "Warehouse_No"),
+    Refuses(K::kWarehouse, "Stock", "Warehouse_No", kStockShows),
+    // The stock ledgers that audits post.
+    Refuses(K::kGoods, "Stock", "Goods_No", kStockShows),
+    Refuses(K::kGoods, "CStock", "Goods_No", kStockShows),
+    Refuses(K::kColor, "StockDetail", "ColorID", kStockShows),
+    Refuses(K::kColor, "CStockDetail", "ColorID", kStockShows),
+    // The shop transfer notices the order operations make (no bill kind of the server).
+    Refuses(K::kGoods, "ShopApplyoutGoods", "Goods_No", kNoticeShows),
+    Refuses(K::kColor, "ShopApplyoutDetail", "ColorID", kNoticeShows),
+    // The goods themselves and the places.
+    Refuses(K::kColor, "GoodsColor", "ColorID",
+            "a goods' colours: the goods and every bill entry of it show them"),
+    Refuses(K::kSizeGroup, "Goods", "Size_class",
+            "a goods' size group gives the size columns of every bill of it"),
+    {.kind = K::kCompany,
+     .table = "Warehouse",
+     .column = "Company_ID",
+     .on_delete = R::kRefuses,
+     .reason =
+         "the warehouse list shows the company's name through it; nothing checks that a warehouse's company "
+         "exists (the list left-joins it), so its writes hold the company without requiring it",
+     .held_only = true},
+    // Written beside the bills by their audits and saves: counted through the bills.
+    {.kind = K::kCustomer,
+     .table = "Accounting",
+     .column = "RegistrationID",
+     .reason = kPostedBeside,
+     .mirror = true},
+    {.kind = K::kSupplier,
+     .table = "Accounting",
+     .column = "RegistrationID",
+     .reason = kPostedBeside,
+     .mirror = true},
+    {.kind = K::kGoods,
+     .table = "AccountingList",
+     .column = "Goods_No",
+     .reason = kPostedBeside,
+     .mirror = true},
+    // Named by rows whose kind nothing refuses to delete.
+    Left(K::kBrand, "Goods", "Brand",
+         "a brand's delete leaves the goods their brand text and a rename carries the new text to them; "
+         "both are held beside a goods save"),
+    Left(K::kSalesman, "Check", "BuisnessManID",
+         "a salesman's delete removes the row only: bills keep the salesman they were made with"),
+    Left(K::kSalesman, "CheckL", "BuisnessManID",
+         "a salesman's delete removes the row only: bills keep the salesman they were made with"),
+    Left(K::kSalesman, "ShopTin", "BuisnessManID",
+         "a salesman's delete removes the row only: bills keep the salesman they were made with"),
+    Left(K::kSalesman, "ShopTout", "BuisnessManID",
+         "a salesman's delete removes the row only: bills keep the salesman they were made with"),
+    Left(K::kPayWay, "CheckPay", "PaymentID",
+         "a pay way is a name dictionary: its delete removes the name, payments keep the text"),
+    // The records' own rows.
+    Own(K::kGoods, "GoodsColor", "Goods_No", false),
+    Own(K::kGoods, "GoodsLong", "Goods_No", false),
+    Own(K::kGoods, "Plan", "Goods_No", false),
+    Own(K::kGoods, "goods", "id", true),
+    Own(K::kGoods, "goods_color_image", "goods_id", true),
+    Own(K::kGoods, "goods_size", "goods_id", true),
+    Own(K::kGoods, "goods_supplier", "goods_id", true),
+    Own(K::kWarehouse, "warehouse", "id", true),
+    Own(K::kSupplier, "supplier", "id", true),
+    Own(K::kCustomer, "customer", "id", true),
+    Own(K::kCustomer, "shop", "id", true),
+    Own(K::kCustomer, "shop_user", "shop_id", true,
+        "a shop's memberships: moved by its rename and removed by its delete"),
+    Own(K::kCustomer, "customer_tag", "customer_id", true,
+        "a customer's tags: moved by its rename and removed by its delete"),
+    Own(K::kColor, "goods_color_image", "color_id", true,
+        "the goods' pictures by colour, written and removed beside its GoodsColor rows"),
+    // Other records' texts naming the record.
+    Left(
+        K::kCustomer, "CustomerAddress", "customer_id",
+        "an address is added without its customer being looked up; the address list shows only the addresses "
+        "of customers that exist, and a customer's delete leaves its addresses"),
+    Left(K::kCustomer, "customer", "shop_id",
+         "a customer's shop is stored as sent; a shop's delete counts only the "
+         "bills that name it",
+         true),
+    Left(K::kCustomer, "BuisnessMan", "CustomerID",
+         "a shop assistant's add and set do not check that its shop exists; one whose shop is gone shows no "
+         "shop "
+         "name"),
+    Left(K::kCustomer, "ztuser", "default_customer_id", kUserDefaultsLeft, true),
+    Left(K::kWarehouse, "ztuser", "default_warehouse_id", kUserDefaultsLeft, true),
+    Left(K::kSupplier, "ztuser", "default_supplier_id", kUserDefaultsLeft, true),
+    Left(K::kGoods, "GoodsPicture", "Goods_No",
+         "a goods picture is added without its goods being looked up, and a goods' delete leaves its "
+         "barcodes and "
+         "pictures"),
+    Left(K::kGoods, "Barcode", "Goods_No", "a goods' delete leaves its barcodes and pictures"),
+    Left(K::kSupplier, "Goods", "Supply_No", kGoodsSuppliersLeft),
+    Left(K::kSupplier, "goods_supplier", "supplier_id", kGoodsSuppliersLeft, true),
+    Left(K::kCustomer, "PosDayBalance", "Customer_ID",
+         "a shop's day-end closing is recorded without the shop being looked up, and nothing else reads the "
+         "closed days: a shop's delete leaves them"),
+};
+
+constexpr std::string_view kSourceShows =
+    "a bill names it as its source: the bill shows and copies it, and the source's un-audit and delete read "
+    "it";
+
+constexpr std::string_view kLinkShows =
+    "a money bill's link to the bill it was paid for: the bill's received money, its un-audit and its pay "
+    "lines read it";
+
+constexpr Reference Source(std::string_view naming_kind, std::string_view column,
+                           std::string_view source_kind, std::string_view request_key = {},
+                           std::string_view own_mark = {}, std::string_view reason = kSourceShows) {
+    return {.column = column,
+            .on_delete = R::kRefuses,
+            .reason = reason,
+            .naming_kind = naming_kind,
+            .source_kind = source_kind,
+            .request_key = request_key,
+            .own_mark = own_mark};
+}
+
+constexpr Reference Link(std::string_view naming_kind, std::string_view column, std::string_view source_kind,
+                         std::string_view request_key = {}, std::string_view own_mark = {}) {
+    return Source(naming_kind, column, source_kind, request_key, own_mark, kLinkShows);
+}
+
+// The order's other followers (shop transfer notices, ShopApplyout.OrderID) are no bill kind of
+// the server and are made only from an audited order, which no delete reaches.
+constexpr Reference kSourceRows[] = {
+    Source("sale_outbound", "SortingID", "sale_distribute", "distribute_id"),
+    Source("sale_outbound", "OrderID", "sale_order"),
+    Source("warehouse_moveout", "ApplyOutId", "warehouse_moveout_cmd", "moveout_cmd_id"),
+    Source("sale_distribute", "OrderID", "sale_order", "order_id"),
+    Source("customer_return_notice", "OrderID", "sale_order"),
+    Source("sale_inbound_return", "RenoticeID", "customer_return_notice"),
+    Source("sale_inbound_return", "DealereturnID", "shop_return", "return_id"),
+    Source("purchase_receipt", "Purchase_ID", "purchase_order", "purchase_id"),
+    Source("purchase_return", "Purchase_ID", "purchase_order"),
+    Source("warehouse_movein", "DeliveryID", "warehouse_moveout", "moveout_id"),
+    Source("shop_receipt", "DeliveryID", "sale_outbound", "outbound_id"),
+    Source("shop_receipt", "OrderID", "sale_order", "order_id"),
+    Source("shop_movein", "ShopToutID", "shop_moveout", "moveout_id"),
+    Source("shop_purchase_receipt", "Purchase_ID", "purchase_order"),
+    Source("shop_purchase_return", "Purchase_ID", "purchase_order"),
+    // The money bills' links to the bills they were paid for. The receipts a warehouse-retail
+    // outbound writes from its own pay lines carry its number in Manual_ID too: they are its own,
+    // removed by its delete. A fee's distribution is written by the multi-way receipt only.
+    Link("receipt", "DeliveryID", "sale_outbound", "sale_outbound_id", "Manual_ID"),
+    Link("receipt", "SortingID", "sale_distribute", "sale_distribute_id"),
+    Link("receipt", "PureceiptID", "sale_inbound_return", "sale_inbound_return_id"),
+    Link("receivable_fee", "DeliveryID", "sale_outbound", "sale_outbound_id"),
+    Link("receivable_fee", "SortingID", "sale_distribute"),
+    Link("payment", "PuReturnID", "purchase_return", "purchase_outbound_return_id"),
+    Link("payment", "PureceiptID", "purchase_receipt", "purchase_inbound_id"),
+    Link("payment", "DealereturnID", "shop_purchase_return", "shop_purchase_outbound_return_id"),
+    Link("payment", "ShopTinID", "shop_purchase_receipt", "shop_purchase_inbound_id"),
+};
+
+// The record rows above with each goods and size table of every bill kind (its lines and its
+// staging tables) after the bill headers: the goods of the line and the colour of each size row,
+// and the salesman of the lines that carry one; then the bill sources, each with its naming kind's
+// header table.
+std::vector<Reference> BuildReferences() {
+    std::vector<Reference> out(std::begin(kRecordRows), std::end(kRecordRows));
+    const auto add = [&](Reference r) {
+        for (const Reference& c : out)
+            if (!c.IsSource() && c.kind == r.kind && c.table == r.table && c.column == r.column) return;
+        out.push_back(r);
+    };
+    for (const BillKind& kind : BillKinds()) {
+        for (const LineTables* lines : {&kind.lines, &kind.staging}) {
+            if (lines->empty()) continue;
+            const bool mirror = lines == &kind.staging;
+            Reference goods = Refuses(K::kGoods, lines->goods_table, "Goods_No");
+            Reference color = Refuses(K::kColor, lines->detail_table, "ColorID");
+            goods.mirror = color.mirror = mirror;
+            if (mirror)
+                goods.reason = color.reason = "a staging copy of the bill's lines: counted through them";
+            add(goods);
+            add(color);
+            if (!kind.salesman_column.empty() && lines == &kind.lines)
+                add(Left(
+                    K::kSalesman, lines->goods_table, kind.salesman_column,
+                    "a salesman's delete removes the row only: bills keep the salesman they were made with"));
+        }
+    }
+    for (Reference r : kSourceRows) {
+        r.table = GetBillKind(r.naming_kind).header_table;
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::string TableName(const Reference& r) {
+    return r.app ? common::dbutil::FullTableName(r.table) : "dbo.[" + std::string(r.table) + "]";
+}
+
+}  // namespace
+
+std::string_view OnDeleteName(OnDelete rule) {
+    switch (rule) {
+        case R::kRefuses:
+            return "refuses";
+        case R::kRemoved:
+            return "removed";
+        case R::kEmptied:
+            return "emptied";
+        case R::kNotShown:
+            break;
+    }
+    return "not shown";
+}
+
+bool Reference::Names(NamedKind of) const {
+    return !IsSource() && kind == (of == K::kShop ? K::kCustomer : of);
+}
+
+std::span<const Reference> References() {
+    static const std::vector<Reference> rows = BuildReferences();
+    return rows;
+}
+
+std::span<const Reference> SourceReferences() {
+    static const std::vector<Reference> rows = [] {
+        std::vector<Reference> out;
+        for (const Reference& r : References())
+            if (r.IsSource()) out.push_back(r);
+        return out;
+    }();
+    return rows;
+}
+
+void ClearReferences(common::dbutil::Session& tx, NamedKind kind, std::string_view code) {
+    for (const Reference& r : References()) {
+        if (!r.Names(kind)) continue;
+        const std::string column(r.column);
+        if (r.on_delete == R::kRemoved)
+            tx.Exec("delete from " + TableName(r) + " where " + column + " = ?", std::string(code));
+        else if (r.on_delete == R::kEmptied)
+            tx.Exec("update " + TableName(r) + " set " + column + " = null where " + column + " = ?",
+                    std::string(code));
+    }
+}
+
+}  // namespace services

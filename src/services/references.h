@@ -1,0 +1,88 @@
+#pragma once
+
+// The table of references: every column of the ERP and application tables that names a master
+// record or a bill by its code or number, each with what a delete of the named record or bill does
+// to it. A code or number is given out again once it is free (the next auto code, the highest bill
+// number + 1, a code typed again), so a row left naming it would pass to the next record or bill
+// that takes it. Each row is therefore one of:
+//   - refuses: the delete is refused while the row names it (the kind's in-use text); the writes
+//     that fill it hold the record (HoldNamedRecords, HoldNamedSources);
+//   - removed: the record's own rows, removed in the delete's transaction;
+//   - emptied: a field of another record (a user's default customer), emptied in the delete's
+//     transaction;
+//   - not shown: left as it is, because no reader takes anything of the named record through it.
+// Every reader takes its rows from here: the in-use tests, the holds a write takes, the deletes,
+// the walks and the column scans.
+//
+//   for (const services::Reference& r : services::References())
+//       if (r.Names(services::NamedKind::kSupplier) && r.on_delete == services::OnDelete::kRefuses) …
+
+#include <span>
+#include <string_view>
+
+#include "services/bill_names.h"
+
+namespace common::dbutil {
+class Session;
+}
+
+namespace services {
+
+/// What the delete of the named record or bill does to a row of the table of references.
+enum class OnDelete {
+    kRefuses,   // the delete is refused while the row names it
+    kRemoved,   // the record's own row: removed with it
+    kEmptied,   // a field of another record: emptied
+    kNotShown,  // left: no reader takes anything of the named record through it
+};
+
+/// "refuses", "removed", "emptied", "not shown".
+std::string_view OnDeleteName(OnDelete rule);
+
+/// One column that names a master record (`source_kind` empty) or a bill (a bill source: a header
+/// column of the bill kind `naming_kind` naming a bill of `source_kind`).
+struct Reference {
+    NamedKind kind = NamedKind::kCustomer;  // record rows; customers and shops share kCustomer
+    std::string_view table;                 // unqualified; an application table when `app`
+    std::string_view column;
+    OnDelete on_delete = OnDelete::kRefuses;
+    std::string_view reason = {};  // why the row has its rule: what shows it, or why nothing does
+    // A staging table written beside the kind's own lines with the same rows (not on every ERP
+    // generation): held and walked, and counted through the lines it mirrors.
+    bool mirror = false;
+    // The writes of the column hold the record but never require it (`reason` says why): a delete
+    // beside one still waits for it and then finds the record named.
+    bool held_only = false;
+    bool app = false;  // a table of the application schema (FullTableName)
+    // Bill sources: the kind whose header holds the column, the kind of the bill it names, and the
+    // data key of the naming kind's save that fills it (empty when no save fills it from a
+    // request: the ERP's own bills, derived bills).
+    std::string_view naming_kind = {};
+    std::string_view source_kind = {};
+    std::string_view request_key = {};
+    // Bill sources: a column of the naming row that holds the source's number when the row is the
+    // source's own (written by the source's save, removed by its delete): it never holds the source.
+    std::string_view own_mark = {};
+
+    bool IsSource() const { return !source_kind.empty(); }
+    /// Whether the row names records of `kind` (a shop's rows are a customer's).
+    bool Names(NamedKind of) const;
+    /// Whether the delete of a record of the row's kind is refused while the row names it.
+    bool Refuses() const { return on_delete == OnDelete::kRefuses; }
+};
+
+/// The table of references: the record rows (bill headers, goods and size rows of every bill kind,
+/// stock rows, the records' own rows, other records' fields, rights rows …) and the bill source
+/// rows, each once.
+std::span<const Reference> References();
+
+/// The bill source rows of References(), in its order.
+std::span<const Reference> SourceReferences();
+
+/// Inside a record delete's transaction, after its in-use test: removes the rows of the table that
+/// are the record's own (OnDelete::kRemoved) and empties the fields of other records that name it
+/// (OnDelete::kEmptied), for the record of `kind` under `code`. Fixed names of the table; the code
+/// is bound. Throws DbError.
+void ClearReferences(common::dbutil::Session& tx, NamedKind kind, std::string_view code);
+
+}  // namespace services
