@@ -520,6 +520,9 @@ void DeleteBill(Session& db, const BillKind& kind, std::string_view bill_id) {
     // this delete, before any line goes.
     ChangeUnpostedBill(db, kind, "delete from " + Bracket(kind.header_table), {}, bill_id, BillOp::kDel);
     DeleteBillLines(db, kind, bill_id);
+    // What names the bill by its number as its own (its print count) goes with it, so that the
+    // next bill given the number starts without it.
+    DeleteOwnNumberRows(db, kind, bill_id);
     // The accounting rows a save of the kind writes go with the bill.
     if (!kind.accounting_module.empty()) DeleteAccountingData(db, kind.accounting_module, bill_id);
 }

@@ -1,6 +1,7 @@
 #include "services/bill_sources.h"
 
 #include "common/dbutil/db.h"
+#include "common/dbutil/names.h"
 #include "services/bill_kind.h"
 #include "services/references.h"
 #include "zucommon/util/error.h"
@@ -10,6 +11,60 @@
 
 namespace services {
 namespace {
+
+// The kinds an un-audit application names (unaudit_bill_type.id) and the bill kinds they are.
+constexpr std::pair<std::string_view, std::string_view> kUnauditKinds[] = {
+    {"sale_distribute", "sale_distribute"},
+    {"sale_outbound", "sale_outbound"},
+    {"sale_inbound_return", "sale_inbound_return"},
+    {"receipt", "receipt"},
+    {"receivable_fee", "receivable_fee"},
+    {"purchase_inbound", "purchase_receipt"},
+    {"purchase_outbound_return", "purchase_return"},
+    {"payment", "payment"},
+    {"payable_fee", "payable_fee"},
+    {"shop_return", "shop_return"},
+};
+
+constexpr std::string_view kUnauditTypes = "{unaudit_bill_type}";
+
+std::vector<BillNumberColumn> BuildNumberColumns() {
+    std::vector<BillNumberColumn> out;
+    // A pending application is processed later against whatever bill then has its number, so it
+    // holds the bill; a processed one is the record of an un-audit done, which nothing processes
+    // again, and the bill it un-audited may go.
+    for (const auto& [type, kind] : kUnauditKinds)
+        out.push_back({"UnPostApply", "BillNo", kind, NumberRule::kHolds,
+                       "UnPostedDate is null and BillType in (select name from " +
+                           std::string(kUnauditTypes) + " where id = '" + std::string(type) + "')",
+                       "UnPostApplyID", "反审核申请单",
+                       "processing a pending application un-audits the bill that has its number then"});
+    // The print count of a bill is the bill's own: the kind's list shows it as printed.
+    for (const BillKind& kind : BillKinds())
+        if (!kind.print_type.empty())
+            out.push_back({"BillPrint",
+                           "BillNo",
+                           kind.name,
+                           NumberRule::kOwn,
+                           "BillType = '" + std::string(kind.print_type) + "'",
+                           {},
+                           {},
+                           "the kind's list and print data show the count as the bill's"});
+    return out;
+}
+
+const std::vector<BillNumberColumn>& NumberColumns() {
+    static const std::vector<BillNumberColumn> columns = BuildNumberColumns();
+    return columns;
+}
+
+// The row condition with the application schema's tables named; fixed text of the table above.
+std::string ConditionSql(const BillNumberColumn& c) {
+    std::string sql = c.condition;
+    if (const auto at = sql.find(kUnauditTypes); at != std::string::npos)
+        sql.replace(at, kUnauditTypes.size(), common::dbutil::FullTableName("unaudit_bill_type"));
+    return sql;
+}
 
 bool NamesTable(const Reference& c, const BillKind& kind) {
     return GetBillKind(c.source_kind).header_table == kind.header_table;
@@ -22,7 +77,36 @@ bool Blank(std::string_view id) {
 bool IsSource(const BillKind& kind) {
     for (const Reference& c : SourceReferences())
         if (NamesTable(c, kind)) return true;
+    for (const BillNumberColumn& c : NumberColumns())
+        if (c.bill_kind == kind.name) return true;
     return false;
+}
+
+// The header bill that names bill `id` through column `c`, the source's own rows left out.
+std::optional<std::string> NamingThrough(common::dbutil::Session& db, const Reference& c,
+                                         std::string_view id) {
+    const BillKind& naming = GetBillKind(c.naming_kind);
+    if (c.own_mark.empty()) return BillNamingSource(db, naming, c.column, id);
+    const std::string key(naming.bill_id_column);
+    // Fixed names of the table above; the number is bound.
+    return db.QueryScalar("select top 1 rtrim(" + key + ") text1 from [" + std::string(naming.header_table) +
+                              "] where " + std::string(c.column) + " = ? and isnull(" +
+                              std::string(c.own_mark) + ",'') <> ?",
+                          id, id);
+}
+
+// The row of a holding number column that names bill `id` of `kind`, as "<title>[<number>]".
+std::optional<std::string> NumberRowNaming(common::dbutil::Session& db, const BillKind& kind,
+                                           std::string_view id) {
+    for (const BillNumberColumn& c : NumberColumns()) {
+        if (c.bill_kind != kind.name || c.rule != NumberRule::kHolds) continue;
+        if (auto row = db.QueryScalar("select top 1 rtrim(" + std::string(c.key_column) +
+                                          ") text1 from dbo.[" + std::string(c.table) + "] where " +
+                                          std::string(c.column) + " = ? and " + ConditionSql(c),
+                                      id))
+            return std::string(c.naming_title) + "[" + *row + "]";
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -31,8 +115,7 @@ std::optional<NamingBill> BillNamingAsSource(common::dbutil::Session& db, const 
                                              std::string_view id) {
     for (const Reference& c : SourceReferences()) {
         if (!NamesTable(c, kind)) continue;
-        if (auto other = BillNamingSource(db, GetBillKind(c.naming_kind), c.column, id))
-            return NamingBill{&c, std::move(*other)};
+        if (auto other = NamingThrough(db, c, id)) return NamingBill{&c, std::move(*other)};
     }
     return std::nullopt;
 }
@@ -40,6 +123,38 @@ std::optional<NamingBill> BillNamingAsSource(common::dbutil::Session& db, const 
 std::string SourceNamedDeleteText(const BillKind& kind, const NamingBill& naming) {
     return "此" + std::string(kind.title) + "已经被" +
            std::string(GetBillKind(naming.column->naming_kind).title) + "[" + naming.id + "]引用，不能删除";
+}
+
+const BillKind* UnauditedBillKind(std::string_view kind_id) {
+    for (const auto& [type, kind] : kUnauditKinds)
+        if (type == kind_id) return &GetBillKind(kind);
+    return nullptr;
+}
+
+std::string_view UnauditTypeOf(const BillKind& kind) {
+    for (const auto& [type, name] : kUnauditKinds)
+        if (name == kind.name) return type;
+    return {};
+}
+
+std::span<const BillNumberColumn> BillNumberColumns() {
+    return NumberColumns();
+}
+
+std::string HoldExistingBill(common::dbutil::Session& tx, const BillKind& kind, std::string_view id) {
+    if (Blank(id)) throw zucommon::util::Error(BillNotFoundText(kind, id));
+    HoldSourceBill(tx, kind.header_table, {std::string(id)});
+    auto found = FoundBillNumber(tx, kind, id);
+    if (!found) throw zucommon::util::Error(BillNotFoundText(kind, id));
+    return std::move(*found);
+}
+
+void DeleteOwnNumberRows(common::dbutil::Session& tx, const BillKind& kind, std::string_view id) {
+    for (const BillNumberColumn& c : NumberColumns())
+        if (c.bill_kind == kind.name && c.rule == NumberRule::kOwn)
+            tx.Exec("delete from dbo.[" + std::string(c.table) + "] where " + std::string(c.column) +
+                        " = ? and " + ConditionSql(c),
+                    std::string(id));
 }
 
 std::vector<NamedSource> SourcesFromRequest(const BillKind& kind,
@@ -76,7 +191,11 @@ std::vector<std::string> HoldNamedSources(common::dbutil::Session& tx, const Bil
     for (size_t i = 0; i < sources.size(); ++i) {
         const NamedSource& s = sources[i];
         std::optional<std::string> own;
-        if (s.must_exist && !Blank(s.id)) {
+        if (Blank(s.id)) {
+            // A number of blanks only names no bill: it is kept as no number at all, never
+            // compared with the numbers of the table (where it would equal an empty one).
+            own = std::string();
+        } else if (s.must_exist) {
             own = FoundBillNumber(tx, *kinds[i], s.id);
             if (!own) throw zucommon::util::Error(BillNotFoundText(*kinds[i], s.id));
         }
@@ -88,7 +207,7 @@ std::vector<std::string> HoldNamedSources(common::dbutil::Session& tx, const Bil
 void StoreFoundSources(common::dbutil::Session& tx, const BillKind& kind, std::string_view id,
                        const std::vector<NamedSource>& sources, const std::vector<std::string>& found) {
     for (size_t i = 0; i < sources.size() && i < found.size(); ++i) {
-        if (found[i] == sources[i].id || Blank(sources[i].id)) continue;
+        if (found[i] == sources[i].id) continue;
         // Fixed names of the table above; the numbers are bound.
         const std::string column(sources[i].column);
         tx.Exec("update [" + std::string(kind.header_table) + "] set " + column + " = ? where " +
@@ -106,6 +225,8 @@ void RequireSourceUnnamed(common::dbutil::Session& tx, const BillKind& kind, std
     HoldSourceBill(tx, kind.header_table, {std::string(id)});
     if (const auto naming = BillNamingAsSource(tx, kind, id))
         throw zucommon::util::Error(SourceNamedDeleteText(kind, *naming));
+    if (const auto row = NumberRowNaming(tx, kind, id))
+        throw zucommon::util::Error("此" + std::string(kind.title) + "已经被" + *row + "引用，不能删除");
 }
 
 }  // namespace services

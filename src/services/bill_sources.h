@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,43 @@ namespace services {
 
 struct BillKind;
 struct Reference;
+
+/// What a bill's delete does to a row outside the bill headers that names it by its number.
+enum class NumberRule {
+    kHolds,  // the delete is refused while the row names the bill
+    kOwn,    // the row is the bill's own: removed in the delete's transaction
+};
+
+/// One column outside the bill headers that names a bill by its number (an un-audit application,
+/// a print count): so that the next bill that takes a deleted number inherits nothing.
+struct BillNumberColumn {
+    std::string_view table;      // "UnPostApply"
+    std::string_view column;     // "BillNo"
+    std::string_view bill_kind;  // the kind of the bills it names
+    NumberRule rule;
+    std::string condition;          // fixed SQL narrowing the rows to those naming a bill of the kind
+    std::string_view key_column;    // kHolds: the naming row's number, shown in the in-use text
+    std::string_view naming_title;  // kHolds: the naming row's kind in the in-use text
+    std::string_view reason;
+};
+
+/// The bill kind of an un-audit application's kind id (unaudit_bill_type.id); null for an id that
+/// names no bill kind.
+const BillKind* UnauditedBillKind(std::string_view kind_id);
+/// The un-audit application's kind id of bills of `kind`; empty when no application names them.
+std::string_view UnauditTypeOf(const BillKind& kind);
+
+/// Every column outside the bill headers that names a bill by its number, with its rule.
+std::span<const BillNumberColumn> BillNumberColumns();
+
+/// Inside the caller's transaction: holds bill `id` of `kind` as a source (the hold its delete
+/// takes first) and finds it under that hold: the number as the bill has it (FoundBillNumber).
+/// Error with the kind's not-found text when no bill of the kind has it (a blank number included).
+std::string HoldExistingBill(common::dbutil::Session& tx, const BillKind& kind, std::string_view id);
+
+/// Inside the delete's transaction, once the bill is claimed: removes every row of
+/// BillNumberColumns() that is the bill's own (its print counts …).
+void DeleteOwnNumberRows(common::dbutil::Session& tx, const BillKind& kind, std::string_view id);
 
 /// The bill that names bill `id` of `kind` as its source, as the first source row of the table of
 /// references (References(), IsSource()) that does finds it (a column of any kind sharing the header table
@@ -40,7 +78,8 @@ std::string SourceNamedDeleteText(const BillKind& kind, const NamingBill& naming
 
 /// Inside the caller's transaction, before the claim on the bill: holds bill `id` of `kind` as a
 /// source (HoldSourceBill on its header table), then Error SourceNamedDeleteText when a bill names
-/// it (BillNamingAsSource). Nothing is held for a kind no column names.
+/// it (BillNamingAsSource), or the same text naming the row of BillNumberColumns() that holds it
+/// (a pending un-audit application). Nothing is held for a kind no column names.
 void RequireSourceUnnamed(common::dbutil::Session& tx, const BillKind& kind, std::string_view id);
 
 /// A source a bill write names: a source column of the writing kind and the number it writes there.
@@ -61,17 +100,18 @@ std::vector<NamedSource> SourcesFromRequest(const BillKind& kind,
 /// tables in one order), so that a delete of one beside the write waits for it and then finds it
 /// named, then finds each one that must exist under its hold: a number that names no bill of the
 /// column's source kind answers that kind's not-found text (BillNotFoundText). An empty number
-/// names no source and is neither held nor tested. std::logic_error for a column that is no
-/// source column of `kind`. Answers each source's number as its bill has it (FoundBillNumber:
-/// blanks trimmed, its letter case), the number as given for an empty one or one held only, in
-/// the order of `sources`.
+/// names no source and is neither held nor tested; a blank-only one is no number either and
+/// answers "". std::logic_error for a column that is no source column of `kind`. Answers each
+/// source's number as its bill has it (FoundBillNumber: blanks trimmed, its letter case), the
+/// number as given for one held only, in the order of `sources`.
 std::vector<std::string> HoldNamedSources(common::dbutil::Session& tx, const BillKind& kind,
                                           const std::vector<NamedSource>& sources);
 
 /// Inside the caller's transaction, once the header of bill `id` is written: where the number a
 /// request gave a source (`sources`) differs from the one HoldNamedSources found (`found`), the
 /// header's source column that holds the request's text gets the number found, so that the bill
-/// names its source as the source has its number (StoreFoundCodes for the named records).
+/// names its source as the source has its number (StoreFoundCodes for the named records); a
+/// blank-only number is stored empty.
 void StoreFoundSources(common::dbutil::Session& tx, const BillKind& kind, std::string_view id,
                        const std::vector<NamedSource>& sources, const std::vector<std::string>& found);
 

@@ -243,14 +243,25 @@ constexpr std::string_view kSourceShows =
     "a bill names it as its source: the bill shows and copies it, and the source's un-audit and delete read "
     "it";
 
+constexpr std::string_view kLinkShows =
+    "a money bill's link to the bill it was paid for: the bill's received money, its un-audit and its pay "
+    "lines read it";
+
 constexpr Reference Source(std::string_view naming_kind, std::string_view column,
-                           std::string_view source_kind, std::string_view request_key = {}) {
+                           std::string_view source_kind, std::string_view request_key = {},
+                           std::string_view own_mark = {}, std::string_view reason = kSourceShows) {
     return {.column = column,
             .on_delete = R::kRefuses,
-            .reason = kSourceShows,
+            .reason = reason,
             .naming_kind = naming_kind,
             .source_kind = source_kind,
-            .request_key = request_key};
+            .request_key = request_key,
+            .own_mark = own_mark};
+}
+
+constexpr Reference Link(std::string_view naming_kind, std::string_view column, std::string_view source_kind,
+                         std::string_view request_key = {}, std::string_view own_mark = {}) {
+    return Source(naming_kind, column, source_kind, request_key, own_mark, kLinkShows);
 }
 
 // The order's other followers (shop transfer notices, ShopApplyout.OrderID) are no bill kind of
@@ -271,6 +282,18 @@ constexpr Reference kSourceRows[] = {
     Source("shop_movein", "ShopToutID", "shop_moveout", "moveout_id"),
     Source("shop_purchase_receipt", "Purchase_ID", "purchase_order"),
     Source("shop_purchase_return", "Purchase_ID", "purchase_order"),
+    // The money bills' links to the bills they were paid for. The receipts a warehouse-retail
+    // outbound writes from its own pay lines carry its number in Manual_ID too: they are its own,
+    // removed by its delete. A fee's distribution is written by the multi-way receipt only.
+    Link("receipt", "DeliveryID", "sale_outbound", "sale_outbound_id", "Manual_ID"),
+    Link("receipt", "SortingID", "sale_distribute", "sale_distribute_id"),
+    Link("receipt", "PureceiptID", "sale_inbound_return", "sale_inbound_return_id"),
+    Link("receivable_fee", "DeliveryID", "sale_outbound", "sale_outbound_id"),
+    Link("receivable_fee", "SortingID", "sale_distribute"),
+    Link("payment", "PuReturnID", "purchase_return", "purchase_outbound_return_id"),
+    Link("payment", "PureceiptID", "purchase_receipt", "purchase_inbound_id"),
+    Link("payment", "DealereturnID", "shop_purchase_return", "shop_purchase_outbound_return_id"),
+    Link("payment", "ShopTinID", "shop_purchase_receipt", "shop_purchase_inbound_id"),
 };
 
 // The record rows above with each goods and size table of every bill kind (its lines and its

@@ -61,6 +61,9 @@ struct Reference {
     std::string_view naming_kind = {};
     std::string_view source_kind = {};
     std::string_view request_key = {};
+    // Bill sources: a column of the naming row that holds the source's number when the row is the
+    // source's own (written by the source's save, removed by its delete): it never holds the source.
+    std::string_view own_mark = {};
 
     bool IsSource() const { return !source_kind.empty(); }
     /// Whether the row names records of `kind` (a shop's rows are a customer's).

@@ -16,6 +16,7 @@
 #include "services/bill_attachment.h"
 #include "services/bill_kind.h"
 #include "services/bill_save.h"
+#include "services/bill_sources.h"
 #include "services/bill_texts.h"
 #include "services/closing.h"
 #include "services/customer_account.h"
@@ -185,6 +186,15 @@ void CheckWarehouseRetail(dbutil::Session& db, const MoneyBill& bill, std::strin
         throw Error(std::string(kWarehouseRetailText) + *outbound + std::string(kWarehouseRetailTail));
 }
 
+// The bills a write's links name (a receipt's outbound …): each link key the write takes, as it
+// reads it, so that the bill writer finds the bill under its hold.
+std::vector<services::NamedSource> SourcesOf(const services::BillKind& kind, const MoneyInput& in,
+                                             const JsonObject& data) {
+    return services::SourcesFromRequest(kind, [&](std::string_view key) {
+        return Taken(in.keys, key) ? services::SaveText(kind, key, data.if_contains(key)) : std::string();
+    });
+}
+
 void WriteLog(Request& r, dbutil::Session& tx, const services::BillKind& kind, std::string_view action,
               std::string_view id, std::string_view f3) {
     httpbase::MorvaySysLogAddBase(
@@ -325,10 +335,13 @@ Reply MoneyBillAdd(Request& r, const MoneyBill& bill) {
     services::MoneyRow row{.columns = in.columns, .posted = in.post, .user_id = r.UserID()};
     services::AttachmentFileMoves moves;
     const auto party = PartyOf(kind, in.party, in.company);
+    const auto sources = SourcesOf(kind, in, req.Data);
     const std::string id =
         services::RunBillWrite(db, party, [&](dbutil::Tx& tx, const services::FoundNames& found) {
+            const auto found_sources = services::HoldNamedSources(tx, kind, sources);
             const std::string number = services::InsertMoneyRow(tx, kind, row);
             services::StoreFoundCodes(tx, kind, number, found);
+            services::StoreFoundSources(tx, kind, number, sources, found_sources);
             moves = SaveAttachments(r, tx, bill, in, number);
             if (bill.logged) WriteLog(r, tx, kind, "新增", number, bill.log_party ? in.party : "");
             return number;
@@ -366,12 +379,15 @@ Reply MoneyBillSet(Request& r, const MoneyBill& bill) {
     }
     services::AttachmentFileMoves moves;
     const auto party = PartyOf(kind, in.party, in.company);
+    const auto sources = SourcesOf(kind, in, req.Data);
     services::RunBillWrite(db, party, [&](dbutil::Tx& tx, const services::FoundNames& found) {
+        const auto found_sources = services::HoldNamedSources(tx, kind, sources);
         if (!head.empty())
             services::ChangeUnpostedBill(tx, kind,
                                          "update [" + std::string(kind.header_table) + "] set " + head,
                                          values, req.ID, services::BillOp::kSet);
         services::StoreFoundCodes(tx, kind, req.ID, found);
+        services::StoreFoundSources(tx, kind, req.ID, sources, found_sources);
         moves = SaveAttachments(r, tx, bill, in, req.ID);
         if (bill.logged) WriteLog(r, tx, kind, "修改", req.ID, bill.log_party ? in.party : "");
     });
@@ -387,8 +403,9 @@ Reply MoneyBillDel(Request& r, const MoneyBill& bill) {
     services::RequireUnpostedBill(db, kind, req.ID, services::BillOp::kDel);
     CheckWarehouseRetail(db, bill, req.ID);
     services::RunBillWrite(db, {}, [&](dbutil::Tx& tx) {
-        services::ChangeUnpostedBill(tx, kind, "delete from [" + std::string(kind.header_table) + "]", {},
-                                     req.ID, services::BillOp::kDel);
+        // Held as what names it holds it, refused while a pending application names it, and its
+        // own rows with it.
+        services::DeleteBill(tx, kind, req.ID);
         services::DelBillAttachments(tx, bill.attachment_type, req.ID);
         if (bill.logged) WriteLog(r, tx, kind, "删除", req.ID, "");
     });
@@ -514,7 +531,13 @@ Reply MoneyMultipayAdd(Request& r, MultipayParty party) {
 
     const auto named =
         PartyOf(pay_kind, party_id, party == MultipayParty::kCustomer ? DataText(data, "company_id") : "");
+    // The sale bills every row names, found once under their holds.
+    const std::vector<services::NamedSource> sale_bills =
+        customer ? std::vector<services::NamedSource>{{"SortingID", text("sale_distribute_id")},
+                                                      {"DeliveryID", text("sale_outbound_id")}}
+                 : std::vector<services::NamedSource>{};
     services::RunBillWrite(db, named, [&](dbutil::Tx& tx, const services::FoundNames& found) {
+        const std::vector<std::string> sale_found = services::HoldNamedSources(tx, pay_kind, sale_bills);
         for (const MultipayEntry& entry : lines) {
             const std::string& id = entry.id;
             const std::string& amount = entry.amount;
@@ -534,8 +557,8 @@ Reply MoneyMultipayAdd(Request& r, MultipayParty party) {
                 row.columns.emplace_back("Payment", id);
             if (customer) {
                 row.columns.emplace_back("Saleman", text("salesman_id"));
-                row.columns.emplace_back("SortingID", text("sale_distribute_id"));
-                row.columns.emplace_back("DeliveryID", text("sale_outbound_id"));
+                row.columns.emplace_back("SortingID", sale_found[0]);
+                row.columns.emplace_back("DeliveryID", sale_found[1]);
                 row.columns.emplace_back("company_id", text("company_id"));
             } else {
                 const bool bank = !fee;

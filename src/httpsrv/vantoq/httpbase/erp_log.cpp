@@ -106,11 +106,15 @@ void OperationLogAddBase(const Context& ctx, const SessionUser* session, const O
 }
 
 void CountPrint(const Context& ctx, common::dbutil::Session& db, std::string_view user_id,
-                std::string_view bill_no, std::string_view bill_type, std::string_view module_name) {
+                std::string_view given_no, std::string_view bill_type, std::string_view module_name,
+                const std::function<std::string(common::dbutil::Session& tx)>& find) {
+    std::string found_no(given_no);
     {
         // One step under the bill's lock: a second print of the same bill cannot insert a second
         // row between the update and the insert.
         auto tx = db.Begin();
+        if (find) found_no = find(*tx);
+        const std::string_view bill_no = found_no;
         common::dbutil::HoldKeyLock(*tx, "BillPrint", {std::string(bill_type) + "|" + std::string(bill_no)});
         // The compound statement below is not one the database layer measures itself.
         common::dbutil::CheckColumnValue(*tx, "dbo.BillPrint", "BillNo",
@@ -123,7 +127,7 @@ void CountPrint(const Context& ctx, common::dbutil::Session& db, std::string_vie
         tx->Commit();
     }
     MorvaySysLogAddBase(
-        &ctx, db, SysLogOf(std::string(user_id), std::string(module_name), "打印", std::string(bill_no)));
+        &ctx, db, SysLogOf(std::string(user_id), std::string(module_name), "打印", std::string(found_no)));
 }
 
 SysLogEntry SysLogOf(std::string user, std::string module, std::string action, std::string f1, std::string f2,

@@ -3,6 +3,7 @@
 // What users do through this server, recorded where the ERP and the application look for it:
 // the ERP's SysLog and LogData, and the application's operation_log.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -66,8 +67,11 @@ void OperationLogAddBase(const Context& ctx, const SessionUser* session, const O
                          const std::vector<ApiSqlParam>& names);
 
 /// One more print of bill `bill_no` under `bill_type` in BillPrint (one atomic step), and the
-/// "打印" entry of SysLog under `module_name` for the user. Throws DbError.
+/// "打印" entry of SysLog under `module_name` for the user. `find`, when given, runs first in the
+/// step and answers the number to count (it holds and finds the bill, or throws Error). Throws
+/// DbError.
 void CountPrint(const Context& ctx, common::dbutil::Session& db, std::string_view user_id,
-                std::string_view bill_no, std::string_view bill_type, std::string_view module_name);
+                std::string_view bill_no, std::string_view bill_type, std::string_view module_name,
+                const std::function<std::string(common::dbutil::Session& tx)>& find = {});
 
 }  // namespace httpsrv::vantoq::httpbase

@@ -61,8 +61,7 @@ Reply PaymentPrintData(Request& r) {
 }
 
 Reply PaymentPrint(Request& r) {
-    const auto& kind = services::GetBillKind("payment");
-    return HandlerUpdatePrintTimes(r, kind.print_type, kind.log_module);
+    return HandlerUpdatePrintTimes(r, services::GetBillKind("payment"));
 }
 
 }  // namespace httpsrv::vantoq::httppost

@@ -622,7 +622,7 @@ Reply SaleDistributeChangePrice(Request& r) {
 }
 
 Reply SaleDistributePrint(Request& r) {
-    return HandlerUpdatePrintTimes(r, "Sorting", kSaleDistributeModuleName);
+    return HandlerUpdatePrintTimes(r, Kind());
 }
 
 }  // namespace httpsrv::vantoq::httppost

@@ -373,7 +373,7 @@ Reply SaleInboundReturnState(Request& r) {
 }
 
 Reply SaleInboundReturnPrint(Request& r) {
-    return HandlerUpdatePrintTimes(r, services::kReturnPrintType, services::kReturnModule);
+    return HandlerUpdatePrintTimes(r, services::GetBillKind("sale_inbound_return"));
 }
 
 }  // namespace httpsrv::vantoq::httppost

@@ -689,7 +689,7 @@ Reply SaleOutboundPrintData(Request& r) {
 }
 
 Reply SaleOutboundPrint(Request& r) {
-    return HandlerUpdatePrintTimes(r, Kind().print_type, Kind().log_module);
+    return HandlerUpdatePrintTimes(r, Kind());
 }
 
 Reply GoodsLastSaleOutboundInfoGet(Request& r) {

@@ -12,7 +12,9 @@
 #include "httpsrv/vantoq/httppost/unaudit_bill.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/request_fields.h"
+#include "services/bill_kind.h"
 #include "services/bill_save.h"
+#include "services/bill_sources.h"
 #include "services/data_rights.h"
 #include "services/list_def.h"
 #include "services/list_filters.h"
@@ -138,17 +140,25 @@ std::string MemberText(const JsonObject& data, std::string_view key) {
 // none; a key taken but missing from `data` reads as empty, except that a remark neither named nor
 // sent is left as it is.
 ApplyValues TakeApplyValues(const JsonArray& fields, const JsonObject& data) {
-    const auto named = [&](std::string_view key) {
-        return FieldsName(fields, key);
-    };
+    const auto named = [&](std::string_view key) { return FieldsName(fields, key); };
     ApplyValues out;
     const bool type = named("bill_type_id"), code = named("bill_code"), remark = named("remark");
     out.any = type || code || remark;
     if (type) out.bill_type_id = MemberText(data, "bill_type_id");
     if (code) out.bill_code = MemberText(data, "bill_code");
     if (remark && (!fields.empty() || data.contains("remark"))) out.remark = MemberText(data, "remark");
-    if (out.any && out.bill_code.empty()) throw Error("单据编号不能为空");
+    // A number of blanks only is no number.
+    if (out.any && zucommon::util::TrimBlanks(out.bill_code).empty()) throw Error("单据编号不能为空");
     return out;
+}
+
+// The bill an application names, found under the hold its delete takes: the application is
+// processed later against the bill that then has the number, so it names one that is there, and
+// the bill's delete is refused while the application is pending. Answers the bill's own number.
+std::string HeldBillOf(dbutil::Session& tx, std::string_view kind_id, std::string_view code) {
+    const services::BillKind* kind = services::UnauditedBillKind(kind_id);
+    if (kind == nullptr) return std::string(code);
+    return services::HoldExistingBill(tx, *kind, code);
 }
 
 constexpr std::string_view kToday = "dateadd(dd, datediff(dd, 0, getdate()), 0)";
@@ -218,9 +228,9 @@ Reply UnauditApplyAdd(Request& r) {
     r.Require(kPermUnauditApply, services::rule::kAdd);
 
     const std::string id = services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        const std::string bill = HeldBillOf(tx, values.bill_type_id, values.bill_code);
         const std::string number = dbutil::GetNewBillID(tx, "F", "UnPostApply", "UnPostApplyID");
-        tx.Exec(sql::kUnauditApplyInsert, number, r.UserID(), kind_name, values.bill_code,
-                values.remark.value_or(""));
+        tx.Exec(sql::kUnauditApplyInsert, number, r.UserID(), kind_name, bill, values.remark.value_or(""));
         return number;
     });
     return Reply::Ok(IdAndCode(id));
@@ -238,14 +248,14 @@ Reply UnauditApplySet(Request& r) {
     if (!processed) throw Error(std::string(kUnauditApplyNotFoundText));
     if (!processed->empty()) throw Error("反审核申请单已经处理过了，不能修改");
     services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        const std::string bill = HeldBillOf(tx, values.bill_type_id, values.bill_code);
         // Still pending when written: an application processed meanwhile keeps what it was processed as.
         const int64_t n = tx.Exec(
             "update dbo.UnPostApply set BillType = ?, BillNo = ?, " +
                 std::string(values.remark ? "Remark = ?, " : "") + "UnPostApplyUser = ?, UnPostApplyDate = " +
                 std::string(kToday) + " where UnPostApplyID = ? and UnPostedDate is null",
-            values.remark
-                ? std::vector<dbutil::Value>{kind_name, values.bill_code, *values.remark, r.UserID(), in.ID}
-                : std::vector<dbutil::Value>{kind_name, values.bill_code, r.UserID(), in.ID});
+            values.remark ? std::vector<dbutil::Value>{kind_name, bill, *values.remark, r.UserID(), in.ID}
+                          : std::vector<dbutil::Value>{kind_name, bill, r.UserID(), in.ID});
         if (n == 0) RefuseChanged(tx, in.ID, "反审核申请单已经处理过了，不能修改");
     });
     return Reply::Ok(IdAndCode(in.ID));

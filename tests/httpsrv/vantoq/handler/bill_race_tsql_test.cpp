@@ -682,6 +682,15 @@ const struct NamedSourceText {
     {"shop_movein", "ShopToutID", "此店铺调出单已经被店铺调入单["},
     {"shop_purchase_receipt", "Purchase_ID", "此采购订单已经被店铺采购收货单["},
     {"shop_purchase_return", "Purchase_ID", "此采购订单已经被店铺采购退货单["},
+    {"receipt", "DeliveryID", "此出货单已经被收款单["},
+    {"receipt", "SortingID", "此配货单已经被收款单["},
+    {"receipt", "PureceiptID", "此收退货单已经被收款单["},
+    {"receivable_fee", "DeliveryID", "此出货单已经被应收费用单["},
+    {"receivable_fee", "SortingID", "此配货单已经被应收费用单["},
+    {"payment", "PuReturnID", "此采购退货单已经被付款单["},
+    {"payment", "PureceiptID", "此采购收货单已经被付款单["},
+    {"payment", "DealereturnID", "此店铺采购退货单已经被付款单["},
+    {"payment", "ShopTinID", "此店铺采购收货单已经被付款单["},
 };
 
 // Every source column of the table: a draft bill of the naming kind names a draft source through

@@ -346,6 +346,8 @@ TEST_F(MoneyBillsTsql, RightsAreTheBillsOwnAndTheCompanyTwinsStandIn) {
 }
 
 TEST_F(MoneyBillsTsql, AReceiptIsLoggedReadPrintedAndKeptByTheWarehouseRetailRule) {
+    // The outbound the receipt is paid for.
+    Db().Exec("insert into dbo.Delivery (DeliveryID, Customer_ID, [Type]) values ('D1', 'C1', 1)");
     const std::string id = Add(
         kReceipt, R"("amount":100.1,"balance_account_id":"现金","sale_outbound_id":"D1","remark":"a\nb")");
     ASSERT_FALSE(id.empty());
@@ -399,21 +401,26 @@ TEST_F(MoneyBillsTsql, AReceiptIsLoggedReadPrintedAndKeptByTheWarehouseRetailRul
 }
 
 TEST_F(MoneyBillsTsql, PrintCountersCountUnderTheErpBillTypes) {
+    // A count is the bill's own: a number no bill has counts nothing.
+    Db().Exec("insert into dbo.Payment (Payment_No, Customer_ID) values ('M1', 'C1')");
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(Call("/receipt.print", R"({"id":"M1"})").errcode(), 0);
-        EXPECT_EQ(Call("/payment.print", R"({"id":"NOSUCH"})").errcode(), 0);
+        EXPECT_EQ(Call("/payment.print", R"({"id":"NOSUCH"})").errmsg(), "单据信息不存在");
     }
     EXPECT_EQ(Scalar("select cast(Quantity as varchar) from " + std::string("BillPrint") +
                      " where BillType='CPayment' and BillNo='M1'"),
               "2");
     EXPECT_EQ(Scalar("select cast(Quantity as varchar) from " + std::string("BillPrint") +
                      " where BillType='Wpayments' and BillNo='NOSUCH'"),
-              "2");
+              "(null)");
     EXPECT_FALSE(testsupport::AllPostRoutes().contains("/companyreceipt.print"));
     EXPECT_TRUE(testsupport::AllPostRoutes().contains("/companyreceipt.print_data"));
 }
 
 TEST_F(MoneyBillsTsql, AMultiWayReceiptWritesPostedRowsOrNothing) {
+    // The sale bills the rows are paid for.
+    Db().Exec("insert into dbo.Delivery (DeliveryID, Customer_ID, [Type]) values ('D9', 'C2', 1)");
+    Db().Exec("insert into dbo.Sorting (SortingID, Customer_ID) values ('S9', 'C2')");
     const auto a =
         Call("/receipt_multipay.add",
              R"({"fields":[],"data":{"customer_id":"C2","bill_date":"2030-06-01","remark":"r",)"

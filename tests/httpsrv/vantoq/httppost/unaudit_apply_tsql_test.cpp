@@ -26,6 +26,7 @@
 #include "httpsrv/vantoq/route.h"
 #include "services/bill_kind.h"
 #include "services/bill_save.h"
+#include "services/bill_sources.h"
 #include "support/error_text.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/list_pages.h"
@@ -76,8 +77,18 @@ protected:
 
     Answer Admin(ReplyFunc handler, const std::string& body) { return Post(handler, body, admin_); }
 
-    // An application as add writes it; returns its number.
+    // An application as add writes it; returns its number. Add refuses a number no bill of the
+    // kind has: one of those is an application the ERP already holds, as its own client made it.
     std::string Apply(std::string_view kind, std::string_view bill) {
+        const services::BillKind* bill_kind = services::UnauditedBillKind(kind);
+        if (bill_kind != nullptr && !services::BillExists(Db(), *bill_kind, bill)) {
+            const std::string id = "FE" + std::to_string(++held_applications_);
+            Db().Exec("insert into dbo.UnPostApply (UnPostApplyID, UnPostApplyUser, UnPostApplyDate, BillType, "
+                      "BillNo, Remark) select ?, 'U1', dateadd(dd, datediff(dd, 0, getdate()), 0), name, ?, N'错单' "
+                      "from " + App("unaudit_bill_type") + " where id = ?",
+                      id, std::string(bill), std::string(kind));
+            return id;
+        }
         const auto a = Admin(UnauditApplyAdd, R"({"fields":[],"data":{"bill_type_id":")" + std::string(kind) +
                                                   R"(","bill_code":")" + std::string(bill) + R"(","remark":"错单"}})");
         EXPECT_EQ(a.errcode(), 0) << a.errmsg();
@@ -110,9 +121,13 @@ protected:
     }
 
     std::string admin_, clerk_;
+    int held_applications_ = 0;
 };
 
 TEST_F(UnauditTsql, ApplicationsAreAddedReadChangedAndDeleted) {
+    // The bills the application names, and changes to.
+    Db().Exec("insert into dbo.Delivery (DeliveryID, Warehouse_No, Customer_ID, [Type]) values ('D0001', 'W1', 'C1', 1)");
+    Db().Exec("insert into dbo.Payment (Payment_No, Customer_ID) values ('M9', 'C1')");
     const std::string id = Apply("sale_outbound", "D0001");
     ASSERT_FALSE(id.empty());
     EXPECT_EQ(id.front(), 'F');
@@ -130,8 +145,13 @@ TEST_F(UnauditTsql, ApplicationsAreAddedReadChangedAndDeleted) {
     EXPECT_TRUE(row.at("unaudited_date").is_null());
     EXPECT_EQ(row.at("bill_date").as_string().size(), 10u);
 
-    // A set without the remark keeps it; the editor becomes the applicant.
+    // A set without the remark keeps it; the editor becomes the applicant. A number no bill of the
+    // kind has changes nothing.
     Db().Exec("insert into " + App("ztuser") + " (id, isadmin) values ('U2', 1)");
+    EXPECT_EQ(Post(UnauditApplySet,
+                   R"({"id":")" + id + R"(","fields":[],"data":{"bill_type_id":"receipt","bill_code":"M8"}})", clerk_)
+                  .errmsg(),
+              "单据信息不存在");
     const auto set = Post(UnauditApplySet,
                           R"({"id":")" + id + R"(","fields":[],"data":{"bill_type_id":"receipt","bill_code":"M9"}})",
                           clerk_);

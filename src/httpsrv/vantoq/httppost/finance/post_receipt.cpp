@@ -67,8 +67,7 @@ Reply ReceiptPrintData(Request& r) {
 }
 
 Reply ReceiptPrint(Request& r) {
-    const auto& kind = services::GetBillKind("receipt");
-    return HandlerUpdatePrintTimes(r, kind.print_type, kind.log_module);
+    return HandlerUpdatePrintTimes(r, services::GetBillKind("receipt"));
 }
 
 }  // namespace httpsrv::vantoq::httppost::finance
