@@ -234,6 +234,12 @@ constexpr Reference kRecordRows[] = {
      .reason = kGoodsSupplier,
      .held_only = true,
      .app = true},
+    // The ERP's operation logs of a goods' save and delete: they record what was done to the number,
+    // and no reader takes a goods through them.
+    Left(K::kGoods, "SysLog", "F1",
+         "the operation log of what was done to the number; no reader shows a goods through it"),
+    Left(K::kGoods, "LogData", "BillNo",
+         "the operation log of what was done to the number; no reader shows a goods through it"),
     // The money bills' company: their lists and gets show its name.
     Refuses(K::kCompany, "Payment", "company_id"),
     Refuses(K::kCompany, "Charges", "company_id"),
