@@ -84,12 +84,12 @@ TEST_F(PermRoleTsql, RolesWriteTheirRulesAndTheChecksAgree) {
     EXPECT_NE(wide.errmsg().find("name"), std::string::npos) << wide.body;
     EXPECT_EQ(wide.errmsg().find("数据库"), std::string::npos) << wide.body;
     EXPECT_EQ(Db().QueryScalar("select count(*) from " + App("perm_role")), "1");
-    // A rule named twice breaks the detail key: nothing of the set stays.
-    EXPECT_NE(
-        Post(PermRoleSet, R"({"id":")" + id +
-                              R"(","fields":[],"data":{"remark":"r","rules_object":{"shop":["get","get"]}}})")
-            .errcode(),
-        0);
+    // A rule named twice, in any letter case, is one rule.
+    EXPECT_EQ(Post(PermRoleSet,
+                   R"({"id":")" + id +
+                       R"(","fields":[],"data":{"rules_object":{"shop":["get","add","GET "],"perm_role":["get"]}}})")
+                  .errcode(),
+              0);
     EXPECT_EQ(Db().QueryScalar("select count(*) from " + App("perm_role_detail") + " where role_id = ?", id),
               "3");
     EXPECT_EQ(Post(PermRoleSet,

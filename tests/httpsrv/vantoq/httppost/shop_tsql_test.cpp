@@ -154,11 +154,11 @@ TEST_F(ShopTsql, AddSetAndDelKeepTheirTextsAndStaff) {
     EXPECT_EQ(Post(ShopAdd, R"({"fields":[],"data":{"code":"s1","name":"N"}})").errmsg(), "店铺编号已经存在");
     EXPECT_EQ(Post(ShopAdd, R"({"fields":[],"data":{"code":"s3","name":"一店"}})").errmsg(),
               "店铺名称已经存在");
-    // A repeated member is the database's refusal, and nothing of the shop stays.
-    EXPECT_NE(Post(ShopAdd, R"({"fields":[],"data":{"code":"s3","name":"N","manager_ids":["ONE","ONE"]}})")
+    // A member named twice, in any letter case, is one row.
+    EXPECT_EQ(Post(ShopAdd, R"({"fields":[],"data":{"code":"s7","name":"七店","manager_ids":["ONE","one "]}})")
                   .errcode(),
               0);
-    EXPECT_EQ(Scalar("select count(*) from dbo.Customer where Customer_ID = 'S3'"), "0");
+    EXPECT_EQ(Staff("S7"), "ONE:1");
 
     const auto added = Post(
         ShopAdd,
