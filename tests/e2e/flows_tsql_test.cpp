@@ -86,6 +86,17 @@ protected:
         EXPECT_EQ(reply.at("errcode").as_int64(), 0) << login.body;
         return std::string(reply.at("data").at("session_id").as_string());
     }
+    // A server in a folder of its own with U1 added and signed on through it.
+    struct SignedOnServer {
+        SignedOnServer()
+            : server((AddUser(), StartServer(dir, port))), http("127.0.0.1", static_cast<uint16_t>(port)),
+              cookie("vantoqsession=" + SignOn(http)) {}
+        testsupport::TempFolder dir;
+        int port = testsupport::FreeLoopbackPort();
+        std::unique_ptr<testsupport::RunningProgram> server;
+        testsupport::HttpClient http;
+        std::string cookie;
+    };
     static void AddUser() {
         Db().Exec(
             "if not exists (select 1 from dbo.[Right] where UserNo = 'U1') "
@@ -674,12 +685,8 @@ bool ShowsACrash(const std::string& err) {
 // instance: each old instance answers what it read, lets its background bookkeeping (a list's
 // run registry) finish, and ends without a fault on its way out.
 TEST_F(FlowsTsql, RestartsUnderDatabaseClientsAnswerEveryRequestAndEndCleanly) {
-    AddUser();
-    testsupport::TempFolder dir;
-    const int port = testsupport::FreeLoopbackPort();
-    auto server = StartServer(dir, port);
-    testsupport::HttpClient http("127.0.0.1", static_cast<uint16_t>(port));
-    const std::string cookie = "vantoqsession=" + SignOn(http);
+    SignedOnServer signed_on;
+    auto& [dir, port, server, http, cookie] = signed_on;
     ASSERT_NE(http.Post("/vantoq/brand.list", "{}", {{"Cookie", cookie}}).body.find(R"("errcode":0)"),
               std::string::npos);
 
@@ -765,12 +772,8 @@ struct SilentListener {
 // keep it busy: the new instance ends with the database's reason, which the one before logs
 // (without a password), keeping the pid file; a later restart with the right source takes over.
 TEST_F(FlowsTsql, ARestartOntoADatabaseItCannotUseLeavesTheInstanceBeforeServing) {
-    AddUser();
-    testsupport::TempFolder dir;
-    const int port = testsupport::FreeLoopbackPort();
-    auto server = StartServer(dir, port);
-    testsupport::HttpClient http("127.0.0.1", static_cast<uint16_t>(port));
-    const std::string cookie = "vantoqsession=" + SignOn(http);
+    SignedOnServer signed_on;
+    auto& [dir, port, server, http, cookie] = signed_on;
     ASSERT_NE(http.Post("/vantoq/brand.list", "{}", {{"Cookie", cookie}}).body.find(R"("errcode":0)"),
               std::string::npos);
     const std::string pid = std::to_string(server->pid());

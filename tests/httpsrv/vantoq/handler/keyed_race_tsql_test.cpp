@@ -83,7 +83,7 @@ protected:
         HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         EmptyTables(
-            {"[Right]", "Customer", "CustomerAddress", "PosDayBalance", "BillPrint", "DictYear", "DictColor"},
+            {"[Right]", "Customer", "CustomerAddress", "PosDayBalance", "BillPrint", "Delivery", "DictYear", "DictColor"},
             {"ztuser", "perm_role"});
         Db().Exec("insert into dbo.[Right] (UserNo, UserName, SuperPower) values ('BOSS', N'老板', 1)");
         Db().Exec("insert into " + App("ztuser") + " (id, isadmin) values ('BOSS', 1)");
@@ -256,7 +256,14 @@ TEST_F(KeyedRaceTsql, AddsOfOneKeyLeaveOneRowAndAnswerTheLoserItsText) {
                         ? "1"
                         : "counted wrong";
          },
-         ""},
+         "",
+         3,
+         // Only a bill that is there is counted.
+         [](const std::string& key) {
+             Db().Exec("insert into dbo.Delivery (DeliveryID, Customer_ID, Delivery_Date, [Type], Posted) values "
+                       "(?, 'RACEK', '2030-05-02', 1, 0)",
+                       key);
+         }},
     };
     for (const Keyed& k : kinds)
         Race(k, 4);

@@ -28,7 +28,9 @@
 #include "httpsrv/route_table.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
 #include "scale_data.h"
+#include "support/bill_race_kinds.h"
 #include "support/route_walk_fixture.h"
+#include "support/save_readings.h"
 #include "support/slice_types.h"
 #include "zucommon/util/text.h"
 
@@ -40,6 +42,7 @@ constexpr size_t kSlices = VANTOQ_WALK_SLICES;
 // How the server promises to read a member.
 enum class Reading {
     kDay,      // a day: the forms SQL Server reads, else "无效的日期格式: <key>"
+    kWholeDay,  // a day of year-month-day whole: a shorter form ("2024-4-1", 20240401) is refused too
     kText,     // a text: a list or an object, or a NUL, is refused naming the member
     kKeys,     // a list of codes: an object or a boolean, or a NUL, is refused naming the member
     kMoney,    // money or a number: a text that is no number is refused naming the member
@@ -78,6 +81,9 @@ std::optional<bool> RefusesNamed(Reading reading, size_t i) {
         case Reading::kDay:
             if (long_text) return true;
             return !(v == "20240401" || v == R"("2024-4-1")" || v == R"("")" || v == "null");
+        case Reading::kWholeDay:
+            if (long_text) return true;
+            return !(v == R"("")" || v == "null");
         case Reading::kText:
             if (long_text) return std::nullopt;
             return v == "[1]" || v == "{}" || nul;
@@ -263,6 +269,18 @@ std::string VerbOf(std::string_view path) {
 Reading ReadingOf(std::string_view member) {
     const auto it = MemberReadings().find(member);
     return it == MemberReadings().end() ? Reading::kAny : it->second;
+}
+
+// The reading of `member` on the add or set `path`: a bill kind whose day is the first ten
+// characters of its bill date refuses a shorter one.
+Reading ReadingOn(std::string_view path, std::string_view member) {
+    if (member == "bill_date")
+        for (const testsupport::RaceKind& k : testsupport::kRaceKinds)
+            if (path == "/" + std::string(k.family) + ".add" || path == "/" + std::string(k.family) + ".set")
+                if (const testsupport::SaveReading* bill = testsupport::SaveReadingOf(k.kind);
+                    bill != nullptr && bill->short_day_refused)
+                    return Reading::kWholeDay;
+    return ReadingOf(member);
 }
 
 // A member of a request and its reading; `whole`: the route is known to read it, so a refusal its
@@ -489,7 +507,7 @@ protected:
             if (members.empty())
                 for (std::string_view m : kCommonMembers)
                     if (!(verb == "set" && m == "code"))
-                        members.push_back({std::string(m), ReadingOf(m), false});
+                        members.push_back({std::string(m), ReadingOn(path, m), false});
             WalkRoute(
                 route, path, members,
                 [&](const std::vector<std::pair<std::string, std::string>>& sent) {

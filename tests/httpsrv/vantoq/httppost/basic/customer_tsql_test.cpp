@@ -191,8 +191,8 @@ TEST_F(CustomerTsql, AddGetSetCreditDel) {
 
 TEST_F(CustomerTsql, AFailedAddKeepsNoRowAndMovesNoFile) {
     LogIn("BOSS");
-    // A tag listed twice breaks the tag insert, the last write of the add.
-    const auto reply = Add(R"({"code":"F1","name":"失败","tag_ids":"T1 T1",
+    // A tag wider than its column breaks the tag insert, the last write of the add.
+    const auto reply = Add(R"({"code":"F1","name":"失败","tag_ids":"T1 )" + std::string(101, 'T') + R"(",
                                "attachments":[{"imgurl":"vantoq/files/bill/p1.png"}]})");
     EXPECT_EQ(reply.errcode(), 500) << reply.body;
     EXPECT_EQ(Count("dbo.Customer", "Customer_ID = ?", "F1"), "0");
