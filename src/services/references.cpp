@@ -178,6 +178,7 @@ constexpr Reference kRecordRows[] = {
     Own(K::kGoods, "goods_supplier", "goods_id", true),
     Own(K::kWarehouse, "warehouse", "id", true),
     Own(K::kSupplier, "supplier", "id", true),
+    Own(K::kSalesman, "salesman", "id", true),
     Own(K::kCustomer, "customer", "id", true),
     Own(K::kCustomer, "shop", "id", true),
     Own(K::kCustomer, "shop_user", "shop_id", true,

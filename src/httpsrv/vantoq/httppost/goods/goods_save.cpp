@@ -302,7 +302,7 @@ void TakeGoodsKeys(Session& tx, const std::string& id, const std::string& code, 
 }
 
 // The brand and the suppliers a save writes, held as records the goods names: the brand's
-// not-found text when it is gone; the suppliers are stored as sent, and a supplier's delete beside
+// not-found text when it is gone; the suppliers likewise, stored as found: a supplier's delete beside
 // the save waits for it and then finds the goods naming it.
 void HoldBrandAndSuppliers(Session& tx, const std::set<std::string, std::less<>>& working,
                            const JsonObject& data, const Rows& rows) {
@@ -311,7 +311,7 @@ void HoldBrandAndSuppliers(Session& tx, const std::set<std::string, std::less<>>
         names.push_back({services::NamedKind::kBrand, TrimText(JsonText(data, "brand_id"))});
     if (rows.suppliers)
         for (const Item& s : *rows.suppliers)
-            names.push_back({services::NamedKind::kSupplier, s.id, false});
+            if (!TrimText(s.id).empty()) names.push_back({services::NamedKind::kSupplier, s.id});
     if (!names.empty()) services::HoldNamedRecords(tx, names);
 }
 
@@ -348,13 +348,15 @@ constexpr std::pair<std::string_view, services::NamedKind> kFoundFields[] = {
     {"brand_id", services::NamedKind::kBrand},
 };
 
-void UseFoundCodes(Session& db, JsonObject& data, std::optional<std::vector<Item>>& colors) {
+void UseFoundCodes(Session& db, JsonObject& data, Rows& rows) {
     for (const auto& [key, kind] : kFoundFields)
         if (Json* v = data.if_contains(key); v != nullptr && v->is_string())
             if (auto code = FoundCode(db, kind, v->get_string())) *v = *code;
-    if (colors)
-        for (Item& c : *colors)
-            if (auto code = FoundCode(db, services::NamedKind::kColor, c.id)) c.id = *code;
+    for (auto& [list, kind] : {std::pair{&rows.colors, services::NamedKind::kColor},
+                               std::pair{&rows.suppliers, services::NamedKind::kSupplier}})
+        if (*list)
+            for (Item& item : **list)
+                if (auto code = FoundCode(db, kind, item.id)) item.id = *code;
 }
 
 // The number as the database compares it: letter case and trailing blanks aside.
@@ -446,7 +448,7 @@ Reply SaveNewGoods(Request& r) {
     if (zucommon::util::IsBlank(code)) code.clear();
 
     r.Require(kPermGoods, services::rule::kAdd);
-    UseFoundCodes(db, held, rows.colors);
+    UseFoundCodes(db, held, rows);
 
     std::vector<std::string> dp_log;
     if (DppriceOn())
@@ -488,7 +490,7 @@ Reply SaveNewGoods(Request& r) {
         else
             args.emplace_back(JsonText(held, f.field));
     }
-    args.emplace_back(supplier);
+    args.emplace_back(rows.suppliers && !rows.suppliers->empty() ? rows.suppliers->front().id : supplier);
     tx->Exec("insert into dbo.Goods (" + names + "Supply_No, Input_Date) values (" + marks +
                  "?, convert(varchar(10), getdate(), 120))",
              std::move(args));
@@ -566,7 +568,7 @@ Reply SaveGoodsChange(Request& r) {
 
     r.Require(kPermGoods, services::rule::kSet);
     // The columns, once the right is granted: the size group, brand and colours as found.
-    UseFoundCodes(db, data, rows.colors);
+    UseFoundCodes(db, data, rows);
     std::vector<std::string> sets, own_sets;
     std::vector<Value> args, own_args;
     for (const std::string& field : working) {

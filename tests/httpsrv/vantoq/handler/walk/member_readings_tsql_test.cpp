@@ -276,7 +276,8 @@ Reading ReadingOf(std::string_view member) {
 Reading ReadingOn(std::string_view path, std::string_view member) {
     if (member == "bill_date")
         for (const testsupport::RaceKind& k : testsupport::kRaceKinds)
-            if (path == "/" + std::string(k.family) + ".add" || path == "/" + std::string(k.family) + ".set")
+            if (path == "/vantoq/" + std::string(k.family) + ".add" ||
+                path == "/vantoq/" + std::string(k.family) + ".set")
                 if (const testsupport::SaveReading* bill = testsupport::SaveReadingOf(k.kind);
                     bill != nullptr && bill->short_day_refused)
                     return Reading::kWholeDay;
