@@ -274,13 +274,18 @@ Reading ReadingOf(std::string_view member) {
 // The reading of `member` on the add or set `path`: a bill kind whose day is the first ten
 // characters of its bill date refuses a shorter one.
 Reading ReadingOn(std::string_view path, std::string_view member) {
-    if (member == "bill_date")
-        for (const testsupport::RaceKind& k : testsupport::kRaceKinds)
-            if (path == "/vantoq/" + std::string(k.family) + ".add" ||
-                path == "/vantoq/" + std::string(k.family) + ".set")
-                if (const testsupport::SaveReading* bill = testsupport::SaveReadingOf(k.kind);
-                    bill != nullptr && bill->short_day_refused)
-                    return Reading::kWholeDay;
+    if (member != "bill_date") return ReadingOf(member);
+    // The saves of a kind under another name: the batch purchase return saves purchase returns.
+    std::vector<std::pair<std::string, std::string_view>> saves = {
+        {"/vantoq/purchase_return_batch.add", "purchase_return"}};
+    for (const testsupport::RaceKind& k : testsupport::kRaceKinds)
+        for (const char* verb : {".add", ".set"})
+            saves.emplace_back("/vantoq/" + std::string(k.family) + verb, k.kind);
+    for (const auto& [save, kind] : saves)
+        if (path == save)
+            if (const testsupport::SaveReading* bill = testsupport::SaveReadingOf(kind);
+                bill != nullptr && bill->short_day_refused)
+                return Reading::kWholeDay;
     return ReadingOf(member);
 }
 
