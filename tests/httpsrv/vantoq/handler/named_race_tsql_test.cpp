@@ -1808,17 +1808,28 @@ void ErpRowsNaming(common::dbutil::Session& db, const Placeholder& p, const std:
 // left must be rows the table of references leaves because no reader shows them; the code taken
 // again by the kind's add is answered as a new record, and what it finds under its code is its own
 // write or those rows. Prints the table of references of the kind with what the walk saw.
-class NumberWalkTsql : public NamedRaceTsql, public ::testing::WithParamInterface<int> {};
-TEST_P(NumberWalkTsql, ADeleteLeavesNothingTheNextRecordOfItsCodeTakes) {
-    const NumberKind& k = kNumberKinds[GetParam()];
+// One suite a kind, as the engine shards divide whole suites: each kind's walk takes minutes.
+class NumberWalkTsql : public NamedRaceTsql {
+protected:
+    void Walk(int kind);
+};
+template <class Kind>
+class NumberWalkOfKind : public NumberWalkTsql {};
+TYPED_TEST_SUITE(NumberWalkOfKind, testsupport::SliceTypes<std::size(kNumberKinds)>);
+TYPED_TEST(NumberWalkOfKind, ADeleteLeavesNothingTheNextRecordOfItsCodeTakes) {
+    this->Walk(static_cast<int>(TypeParam::value));
+}
+
+void NumberWalkTsql::Walk(int kind) {
+    const NumberKind& k = kNumberKinds[kind];
     const Placeholder& p = PlaceholderOf(k.mark);
     StartWalk(Db(), [](const std::string& path, const std::string& body) {
         const Answer a = Call(path, body);
         return std::pair<int64_t, std::string>(a.errcode(), a.body);
     });
     const std::string schema = Database().options().schema;
-    const std::string code = "ZN" + std::to_string(GetParam()) + "Q";
-    const std::string supplier = "ZNV" + std::to_string(GetParam());
+    const std::string code = "ZN" + std::to_string(kind) + "Q";
+    const std::string supplier = "ZNV" + std::to_string(kind);
     MakeRecord(Db(), PlaceholderOf("{V}"), supplier, "");
     std::vector<const RouteBody*> naming;
     for (const RouteBody& r : RouteBodies())
@@ -1838,7 +1849,7 @@ TEST_P(NumberWalkTsql, ADeleteLeavesNothingTheNextRecordOfItsCodeTakes) {
         return a;
     };
     for (const RouteBody* r : naming) {
-        const std::string own = "ZH" + std::to_string(GetParam()) + "N" + std::to_string(n);
+        const std::string own = "ZH" + std::to_string(kind) + "N" + std::to_string(n);
         MakeRecord(Db(), p, own, supplier);
         run(*r, own);
         const std::map<std::string, int64_t> refusing = RefusingRows(p.kind, own);
@@ -1912,8 +1923,6 @@ TEST_P(NumberWalkTsql, ADeleteLeavesNothingTheNextRecordOfItsCodeTakes) {
               << rules[services::OnDelete::kRemoved] << " removed, " << rules[services::OnDelete::kEmptied]
               << " emptied, " << rules[services::OnDelete::kNotShown] << " not shown\n";
 }
-INSTANTIATE_TEST_SUITE_P(Kinds, NumberWalkTsql,
-                         ::testing::Range(0, static_cast<int>(std::size(kNumberKinds))));
 
 // Every write route of the route table has a body of the walk or its reason in kRoutesLeft: a
 // body dropped from the walk fails here with its route, where before only the probe's printed
