@@ -82,7 +82,7 @@ std::optional<Decimal> DecimalOf(const Json* v, std::string_view what,
                                  const std::optional<std::string>& goods) {
     if (v == nullptr || v->is_null() || (v->is_string() && v->get_string().empty())) return std::nullopt;
     if (const auto text = zucommon::util::ReadMoneyText(*v)) return Decimal{*text};
-    throw Error("货品[" + zucommon::util::ShownValue(goods.value_or("")) + "]的" + Str(what) + "无效");
+    throw Error("货品[" + zucommon::util::ShownValue(goods.value_or("")) + "]的" + Str(what) + "无效", 400);
 }
 
 const Json* Member(const zucommon::util::JsonObject& o, std::string_view key) {
@@ -230,7 +230,7 @@ int64_t BillQuantityOf(const Json* v, std::string_view goods) {
             q = zucommon::util::TryCastInt64(*v);
     }
     if (q && IsBillQuantity(*q)) return *q;
-    throw Error(BillQuantityInvalidText(goods));
+    throw Error(BillQuantityInvalidText(goods), 400);
 }
 
 void RequireBillQuantitiesInRange(const std::vector<GoodsLine>& lines) {
@@ -260,51 +260,89 @@ void RequireBillQuantitiesInRange(const std::vector<GoodsLine>& lines) {
 
 namespace {
 
+// How a goods line and each of its cells read their members, for the lines of every bill kind:
+// the one declaration of the line record, applied by ReadGoodsLines alone.
+enum class LineReading {
+    kText,   // a text: a number as its decimal text; a list, an object or a NUL is refused naming it
+    kMoney,  // money: empty or null is none; a value that is no money is refused in the goods' words
+    kDay,    // a day, with its time when it has one: a text that is no date is refused naming it
+};
+struct LineMember {
+    std::string_view key;
+    LineReading reading;
+    std::optional<std::string> GoodsLine::*text = nullptr;
+    std::optional<Decimal> GoodsLine::*money = nullptr;
+    std::string_view word = {};  // money: the word its refusal names it by
+    int work_width = 0;          // the work table column it passes through (0: checked where stored)
+    std::string GoodsLine::*empty_when_absent = nullptr;  // a text that is "" rather than NULL
+};
+const LineMember kLineMembers[] = {
+    {"goods_id", LineReading::kText, &GoodsLine::goods_id, nullptr, {}, kIdWidth},
+    {"price", LineReading::kMoney, nullptr, &GoodsLine::price, "价格"},
+    {"unit_price", LineReading::kMoney, nullptr, &GoodsLine::unit_price, "单价"},
+    {"discount", LineReading::kMoney, nullptr, &GoodsLine::discount, "折扣"},
+    {"remark", LineReading::kText, &GoodsLine::remark},
+    {"delivery_date", LineReading::kDay, &GoodsLine::delivery_date, nullptr, {}, kShortWidth},
+    {"salesman_id", LineReading::kText, nullptr, nullptr, {}, kShortWidth, &GoodsLine::salesman_id},
+};
+// A cell's colour and size are texts of the work table's id width; its quantity a bill quantity
+// (BillQuantityOf): a value that is no whole number of the quantity columns, absent or null
+// included, is refused, never saved as 0.
+
+void ReadLineMember(const LineMember& m, const zucommon::util::JsonObject& o, GoodsLine& line) {
+    const Json* v = Member(o, m.key);
+    switch (m.reading) {
+        case LineReading::kText:
+            if (m.empty_when_absent != nullptr) {
+                line.*m.empty_when_absent = TextOf(v, m.key).value_or("");
+                RequireWorkWidth(m.key, line.*m.empty_when_absent, m.work_width);
+                return;
+            }
+            line.*m.text = TextOf(v, m.key);
+            break;
+        case LineReading::kMoney:
+            line.*m.money = DecimalOf(v, m.word, line.goods_id);
+            break;
+        case LineReading::kDay:
+            line.*m.text = TextOf(v, m.key);
+            if (line.*m.text && !(line.*m.text)->empty())
+                line.*m.text = zucommon::util::ClientDayTime(m.key, *(line.*m.text));
+            break;
+    }
+    if (m.work_width > 0 && m.text != nullptr) RequireWorkWidth(m.key, line.*m.text, m.work_width);
+}
+
 std::vector<GoodsLine> ReadGoodsLines(const Json& detail, std::string_view no_lines_text,
                                       bool cellless_refused) {
     std::vector<GoodsLine> out;
     if (!detail.is_array()) return out;
     for (const Json& item : detail.get_array()) {
         GoodsLine line;
-        {
-            const auto& o = LineObject(item, "detail");
-            // The bill's rows are written per cell: a line without any writes nothing, and is left
-            // out whatever else it holds.
-            const Json* cells = Member(o, "detail");
-            if (cells != nullptr && !cells->is_null() && !cells->is_array())
+        const auto& o = LineObject(item, "detail");
+        // The bill's rows are written per cell: a line without any writes nothing, and is left
+        // out whatever else it holds.
+        const Json* cells = Member(o, "detail");
+        if (cells != nullptr && !cells->is_null() && !cells->is_array())
+            throw Error(zucommon::util::InvalidParamText("detail"), 400);
+        if (cells == nullptr || cells->is_null() || cells->get_array().empty()) continue;
+        for (const LineMember& m : kLineMembers) {
+            ReadLineMember(m, o, line);
+            // Every refusal after the goods names it, so a line without one is refused first.
+            if (m.text == &GoodsLine::goods_id && (!line.goods_id || line.goods_id->empty()))
                 throw Error(zucommon::util::InvalidParamText("detail"), 400);
-            if (cells == nullptr || cells->is_null() || cells->get_array().empty()) continue;
-            line.goods_id = TextOf(Member(o, "goods_id"), "goods_id");
-            if (!line.goods_id || line.goods_id->empty())
-                throw Error(zucommon::util::InvalidParamText("detail"), 400);
-            line.price = DecimalOf(Member(o, "price"), "价格", line.goods_id);
-            line.unit_price = DecimalOf(Member(o, "unit_price"), "单价", line.goods_id);
-            line.discount = DecimalOf(Member(o, "discount"), "折扣", line.goods_id);
-            line.remark = TextOf(Member(o, "remark"), "remark");
-            if (line.remark && Utf8Chars(*line.remark) > kMaxRemarkChars)
-                throw Error("货品[" + zucommon::util::ShownValue(line.goods_id.value_or("")) +
-                            "]的备注超过500个字");
-            line.delivery_date = TextOf(Member(o, "delivery_date"), "delivery_date");
-            if (line.delivery_date && !line.delivery_date->empty())
-                line.delivery_date = zucommon::util::ClientDayTime("delivery_date", *line.delivery_date);
-            line.salesman_id = TextOf(Member(o, "salesman_id"), "salesman_id").value_or("");
-            RequireWorkWidth("goods_id", line.goods_id, kIdWidth);
-            RequireWorkWidth("delivery_date", line.delivery_date, kShortWidth);
-            RequireWorkWidth("salesman_id", line.salesman_id, kShortWidth);
-            {
-                for (const Json& c : cells->get_array()) {
-                    SizeCell cell;
-                    {
-                        const auto& co = LineObject(c, "detail");
-                        cell.color_id = TextOf(Member(co, "color_id"), "color_id");
-                        cell.size_id = TextOf(Member(co, "size_id"), "size_id");
-                        RequireWorkWidth("color_id", cell.color_id, kIdWidth);
-                        RequireWorkWidth("size_id", cell.size_id, kIdWidth);
-                        cell.quantity = BillQuantityOf(Member(co, "quantity"), line.goods_id.value_or(""));
-                    }
-                    line.cells.push_back(std::move(cell));
-                }
-            }
+        }
+        if (line.remark && Utf8Chars(*line.remark) > kMaxRemarkChars)
+            throw Error("货品[" + zucommon::util::ShownValue(line.goods_id.value_or("")) +
+                        "]的备注超过500个字");
+        for (const Json& c : cells->get_array()) {
+            const auto& co = LineObject(c, "detail");
+            SizeCell cell;
+            cell.color_id = TextOf(Member(co, "color_id"), "color_id");
+            cell.size_id = TextOf(Member(co, "size_id"), "size_id");
+            RequireWorkWidth("color_id", cell.color_id, kIdWidth);
+            RequireWorkWidth("size_id", cell.size_id, kIdWidth);
+            cell.quantity = BillQuantityOf(Member(co, "quantity"), line.goods_id.value_or(""));
+            line.cells.push_back(std::move(cell));
         }
         out.push_back(std::move(line));
     }

@@ -32,9 +32,6 @@ bool IsPaywayField(std::string_view f) {
 bool KeepsTagOnOffsetZero(const ListDef& def) {
     return def.bill_list || def.keep_tag_on_offset_zero;
 }
-bool OneFilterJson(const ListDef& def) {
-    return (def.bill_list && !def.no_one_filter) || def.one_filter_json;
-}
 bool ExtraJson(const ListDef& def) {
     return (def.bill_list && !def.no_extra_json) || def.extra_json;
 }
@@ -327,7 +324,6 @@ RptQueryCall ListCall(const ListDef& def, zucommon::model::RptQueryInput& in, st
     }
     call.reset_on_offset_zero = !KeepsTagOnOffsetZero(def);
     if (def.bill_list || def.desc_only_sort) call.orderby_rule = RptOrderbyRule::kDescOnly;
-    call.honour_one_filter = OneFilterJson(def);
     call.pass_extra_json = ExtraJson(def);
     if (def.bill_list || def.configured_timeout) call.timeout_seconds = RptCommandTimeout();
     return call;
@@ -359,7 +355,6 @@ RptQueryCall FirstGenerationCall(const ListDef& def, std::string_view user_id) {
     call.page_columns = def.page_columns;
     call.args_every_page = def.args_every_page;
     call.orderby_json = def.orderby_json;
-    call.honour_one_filter = def.one_filter_json;
     call.pass_extra_json = def.extra_json;
     return call;
 }
@@ -381,7 +376,7 @@ ListPage RunFirstGenerationList(common::dbutil::Db& db, zucommon::model::RptQuer
     const bool new_query = in.Reset || !IsServerRptTag(in.RptTag);
     if (new_query || def.args_every_page) {
         if (def.fixed_args) call.fixed_args = def.fixed_args(ListArgsFor{db, user_id, in});
-        if (!(call.honour_one_filter && in.OneFilter)) ApplyPeriod(def, in.Filter, db, user_id);
+        ApplyPeriod(def, in.Filter, db, user_id);
     }
     call.rows_body = rows_as == PageRows::kBody;
     if (call.rows_body && !amount) HideMoneyWhileWritten(call, def);
@@ -487,8 +482,7 @@ ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& r
     // The procedure reads its filters only when it builds the result table, so the period (one
     // look-up of the user's days) is worked out only for a new query.
     const bool new_query = RptStartsNewQuery(in, call);
-    const bool whole_filter_as_json = call.honour_one_filter && in.OneFilter && !def.period_with_one_filter;
-    if (new_query && !whole_filter_as_json) ApplyPeriod(def, in.Filter, db, user_id);
+    if (new_query) ApplyPeriod(def, in.Filter, db, user_id);
 
     call.rows_body = rows_as == PageRows::kBody;
     if (call.rows_body && !amount) HideMoneyWhileWritten(call, def);

@@ -69,7 +69,7 @@ enum class ListMode {
     // usable tag start a new report; `@columns`, `@orderby`, `fixed_args`, the period and the
     // filters go with a new report only, unless `args_every_page`; the configured command
     // time-out; the report table is left to the clean-up; an output field outside `page_columns`
-    // is left out before any SQL. The amount right, `totals`, `one_filter_json` and `extra_json`
+    // is left out before any SQL. The amount right, `totals` and `extra_json`
     // hold as in the report mode. A new run gets the grid keys of `grid` (with `columns`),
     // rptcount and its totals; a further page leaves out `columns` when `first_page_only` names
     // it, else sends it null.
@@ -209,7 +209,7 @@ struct ListDef {
     bool drop_when_finished = false;
     std::string count_column;  // RptQueryCall::count_column
     // The bill lists: the bill period, a tag with offset 0 reads its first page again,
-    // "desc"-only sorting, `one_filter` and `extra` as JSON, the configured command time-out; in
+    // "desc"-only sorting, `extra` as JSON, the configured command time-out; in
     // the reply the grid with remote sorting (unless `grid` is set), the offset as sent and a
     // further page without columns and rptcount (unless `first_page_only` is set).
     bool bill_list = false;
@@ -217,14 +217,11 @@ struct ListDef {
     bool keep_tag_on_offset_zero = false;
     bool desc_only_sort = false;
     bool configured_timeout = false;
-    bool one_filter_json = false;  // with bill_list: unless `no_one_filter`
     bool extra_json = false;
-    bool no_one_filter = false;             // a bill list whose procedure takes no whole filter
     bool no_extra_json = false;             // a bill list whose procedure takes no `extra`
     ListPeriod period = ListPeriod::kNone;  // bill_list: kBill unless set
     // What the period does to the bounds the client sent beside its date_type.
     ClientBounds client_bounds = ClientBounds::kOpenEndKept;
-    bool period_with_one_filter = false;    // the period applies also to a whole filter sent as JSON
     // Every column of the map may order the list (else only the output items).
     bool sort_by_any_column = false;
     std::vector<std::string> sort_columns;  // further sortable names of the report table

@@ -442,9 +442,6 @@ ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& re
                                        : "@customer_abbrev_as_name=0"});
     call.fixed_args.insert(call.fixed_args.end(), own.item_args.begin(), own.item_args.end());
     call.extra_args = std::move(own.page_args);
-    // No paged report's procedure takes the whole filter as @filter: a request that asks for it
-    // sends its filters one by one, as without it.
-    call.honour_one_filter = false;
     call.pass_extra_json = def.paged.pass_extra;
     call.paged_call.page_columns = def.paged.page_columns;
     if (def.paged.check) call.paged_call.check = [&] { def.paged.check(run); };

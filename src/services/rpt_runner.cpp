@@ -446,14 +446,11 @@ std::vector<RptProcArg> PagingArgs(const std::string& tag, int64_t offset, int64
             {"@userid = ?", Value(user_id)}};
 }
 
-// The filters: the whole filter as JSON when the call honours `one_filter`, else one argument per
-// declared filter (id lists through id tables).
+// The filters: one argument per declared filter (id lists through id tables). No list procedure
+// takes the whole filter as one JSON text, so a request asking for it (`one_filter`) has its
+// filter read member by member, as without it.
 void AppendFilterArgs(const zucommon::model::RptQueryInput& in, const RptQueryCall& call,
                       std::vector<RptProcArg>& args, common::dbutil::IdsTables& id_tables) {
-    if (call.honour_one_filter && in.OneFilter) {
-        args.push_back({"@filter = ?", Value(zucommon::util::ToJson(in.Filter))});
-        return;
-    }
     auto params = common::dbutil::SQLBuildFilterParams(&in.Filter, call.filter_defs, "@");
     for (size_t i = 0; i < params.conditions.size(); ++i)
         args.push_back({std::move(params.conditions[i]), std::move(params.values[i].value)});
@@ -873,8 +870,7 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
     if (ListFilterTrace* trace = ListFilterTrace::Current(); trace != nullptr) trace->Note(call.filter_defs);
     // Every day a filter names reaches the procedure in one form, or the request is refused.
     zucommon::model::RptQueryInput read = request;
-    const bool period_reads =
-        call.paged && call.paged_call.period && !(call.honour_one_filter && read.OneFilter);
+    const bool period_reads = call.paged && call.paged_call.period;
     ReadFilterDays(read.Filter, call.filter_defs,
                    period_reads ? call.paged_call.period_keys : std::vector<std::string>{});
     if (call.paged) return RptPagedList(db, read, call);
@@ -1056,20 +1052,17 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
         if (call.erp_version) args.push_back({"@erp_version = ?", Value(common::dbutil::GetErpVersion())});
         args.insert(args.end(), call.fixed_args.begin(), call.fixed_args.end());
         zucommon::model::RptQueryInput with_period = in;
-        if (!(call.honour_one_filter && in.OneFilter) && paged.period) paged.period(with_period.Filter);
+        if (paged.period) paged.period(with_period.Filter);
         AppendFilterArgs(with_period, call, args, id_tables);
     }
     AppendExtraArg(in, call, args);
     args.insert(args.end(), call.extra_args.begin(), call.extra_args.end());
     if (reset && paged.register_after_items) register_run();
 
-    // A declared filter that an installed procedure lacks is left out, as for every list; a whole
-    // filter the procedure does not take is refused, not dropped.
-    const bool whole_filter = items && call.honour_one_filter && in.OneFilter;
+    // A declared filter that an installed procedure lacks is left out, as for every list.
     ReadPageRows(res, [&](common::dbutil::RowSink* sink) {
         const auto read = [&] {
-            return whole_filter ? RunStatement(db, ProcStatement(call.procedure, args, call.timeout_seconds), sink)
-                                : RunListProcedure(db, call.procedure, args, call.timeout_seconds, sink);
+            return RunListProcedure(db, call.procedure, args, call.timeout_seconds, sink);
         };
         return reset ? read() : ReadRunPage(db, res.rpttag, read);
     });

@@ -116,9 +116,6 @@ struct RptQueryCall {
     // read the first page of the existing result again instead.
     bool reset_on_offset_zero = true;
     RptOrderbyRule orderby_rule = RptOrderbyRule::kAscDesc;
-    // `one_filter`: the whole filter goes as "@filter = ?" (JSON text) instead of the declared
-    // filters.
-    bool honour_one_filter = false;
     // A non-empty request `extra` goes as "@extra = ?" (JSON text).
     bool pass_extra_json = false;
     int timeout_seconds = 0;  // command time-out of the procedure call; 0: the handle's own
@@ -129,8 +126,8 @@ struct RptQueryCall {
     // the rest must be `page_columns` (when given); `@columns`, `@orderby` and the filters go with
     // a new report only unless `args_every_page`, `extra_args` on every page; no @erp_version;
     // `extra.offset` is the request's, `columns` null on a later page, `rptcount` on a new report
-    // only; the result table is never dropped. `honour_one_filter` and `pass_extra_json` hold as in
-    // the report mode (the whole filter with the report's arguments, `extra` on every page).
+    // only; the result table is never dropped. `pass_extra_json` holds as in the report mode
+    // (`extra` on every page).
     bool first_generation = false;
     std::vector<std::string> page_columns;
     bool args_every_page = false;
@@ -270,9 +267,9 @@ void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int
 /// the runner's own arguments for no user and the others as the last call a client made of it gave
 /// them (its record, its filters: as a client calls it), the count of its table and the registry
 /// update. Run on a connection before it serves, it leaves there what a first call of the list
-/// parses and plans, and nothing in the database. A failing step ends it (so does a transaction the server ended);
-/// it throws nothing. An unsafe name does nothing. `timeout_seconds` bounds the procedure's call
-/// (0: no bound).
+/// parses and plans, and nothing in the database. A failing step ends it (so does a transaction the server
+/// ended); it throws nothing. An unsafe name does nothing. `timeout_seconds` bounds the procedure's call (0:
+/// no bound).
 void WarmListRun(common::dbutil::Session& tx, std::string_view procedure, int timeout_seconds = 0);
 
 /// While one lives on a thread, the list runs made there (MssqlCommonRptQueryList) note the filters

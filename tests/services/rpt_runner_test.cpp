@@ -431,10 +431,10 @@ TEST_F(RptRunnerTest, FailuresOfTheProcedureAndOfTheCount) {
 }
 
 TEST_F(RptRunnerTest, BillListOptions) {
-    // A tag with offset 0 reads the first page again; the whole filter or extra travel as JSON.
+    // A tag with offset 0 reads the first page again; extra travels as JSON. A request asking for
+    // the whole filter as one text has it read member by member: no procedure takes @filter.
     call_.reset_on_offset_zero = false;
     call_.orderby_rule = RptOrderbyRule::kDescOnly;
-    call_.honour_one_filter = true;
     call_.pass_extra_json = true;
     call_.erp_version = false;
     ExpectPage(db_, PageRows(1, 2), 2);
@@ -446,10 +446,10 @@ TEST_F(RptRunnerTest, BillListOptions) {
         call_);
     EXPECT_FALSE(res.reset);
     const auto exec = Only(db_, "^exec ");
-    EXPECT_THAT(exec.sql, HasSubstr("@orderby = ?,@filter = ?,@extra = ?"));
-    EXPECT_THAT(exec.args, ElementsAre(Value(kOldTag), Value(0), Value(20), Value(false), Value("U1"), Value(""),
-                                       Value(R"(a."goods_no",a."goods_name" desc)"), Value(R"({"keywords":"x"})"),
-                                       Value(R"({"k":1})")));
+    EXPECT_THAT(exec.sql, HasSubstr("@orderby = ?,@keywords = ?,@state = ?,@extra = ?"));
+    EXPECT_THAT(exec.args,
+                ElementsAre(Value(kOldTag), Value(0), Value(20), Value(false), Value("U1"), Value(""),
+                            Value(R"(a."goods_no",a."goods_name" desc)"), Value("x"), Value(-1), Value(R"({"k":1})")));
 }
 
 TEST_F(RptRunnerTest, ArgumentsTheProcedureLacksAreLeftOut) {
@@ -558,7 +558,6 @@ TEST(RptTableDisposeBase, DropsOnlyTheCallersOwnRun) {
 TEST_F(RptRunnerTest, PagedReportsWithItemsOnANewRunOnly) {
     call_.paged = true;
     call_.api_name = "rpt_other_name.list";
-    call_.honour_one_filter = true;
     call_.pass_extra_json = true;
     call_.paged_call.reset_only = true;
     call_.paged_call.register_after_items = true;

@@ -38,7 +38,6 @@ services::ListDef StatementListDef(const StatementListSpec& spec) {
     def.filters = spec.filters;
     def.page_columns = spec.page_columns;
     def.refuse_malformed_tag = true;
-    def.one_filter_json = true;
     def.lead_args = spec.lead_args;
     def.fixed_args = spec.new_run_args;
     return def;

@@ -65,8 +65,9 @@ std::string BirthdayFilter(const std::optional<CardDays>& period) {
     if (!period) return {};
     const auto b = zucommon::util::CivilDay(period->begin);
     const auto e = zucommon::util::CivilDay(period->end);
-    // A reversed period holds no day, so it holds no birthday either.
-    if (std::chrono::sys_days(e) < std::chrono::sys_days(b)) return " and 1 = 0";
+    // A reversed period (its end before its begin) sets no birthday filter: every member counts,
+    // while the period's own figures, which compare days, are 0.
+    if (std::chrono::sys_days(e) < std::chrono::sys_days(b)) return {};
     const int years = static_cast<int>(e.year()) - static_cast<int>(b.year());
     const std::string from = std::to_string(Mmdd(period->begin));
     const std::string to = std::to_string(Mmdd(period->end));

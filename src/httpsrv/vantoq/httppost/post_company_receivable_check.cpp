@@ -24,7 +24,6 @@ constexpr StatementKindUi kKinds[] = {
 constexpr std::string_view kOpenDay = "2900-01-01";
 
 std::vector<services::RptProcArg> NewRunArgs(const services::ListArgsFor& a) {
-    if (a.in.OneFilter) return {};
     RequireFilterText(a.in, "company_id", kCompanyCheckNoCompany);
     RequireFilterText(a.in, "customer_id", kCompanyCheckNoCustomer);
     return {};

@@ -26,7 +26,7 @@ constexpr StatementKindUi kKinds[] = {
 };
 
 std::vector<services::RptProcArg> NewRunArgs(const services::ListArgsFor& a) {
-    if (!a.in.OneFilter) RequireFilterText(a.in, "supplier_id", kPayableCheckNoSupplier);
+    RequireFilterText(a.in, "supplier_id", kPayableCheckNoSupplier);
     return {};
 }
 

@@ -32,7 +32,7 @@ std::vector<services::RptProcArg> ErpVersionArg(const services::ListArgsFor&) {
 }
 
 std::vector<services::RptProcArg> NewRunArgs(const services::ListArgsFor& a) {
-    if (!a.in.OneFilter) RequireFilterText(a.in, "customer_id", kReceivableCheckNoCustomer);
+    RequireFilterText(a.in, "customer_id", kReceivableCheckNoCustomer);
     return {{common::config::ReadConfig().custom.customer_abbrev_as_name ? "@customer_abbrev_as_name=1"
                                                                          : "@customer_abbrev_as_name=0"}};
 }

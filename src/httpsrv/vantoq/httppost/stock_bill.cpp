@@ -543,8 +543,7 @@ services::RptFieldMap PdStockListColumns(std::string_view code, std::string_view
 
 services::ListDef TransferList(services::ListDef def) {
     def.bill_list = true;
-    // The procedures take neither a whole filter nor `extra`: such requests still list.
-    def.no_one_filter = true;
+    // The procedures take no `extra`: such requests still list.
     def.no_extra_json = true;
     def.totals = {{"quantity", "sum(quantity)", false}, {"amount", "sum(amount)", true}};
     def.totals_zero_when_empty = true;
@@ -557,7 +556,6 @@ services::ListDef TransferList(services::ListDef def) {
 
 services::ListDef PdStockList(services::ListDef def) {
     def.bill_list = true;
-    def.no_one_filter = true;
     def.no_extra_json = true;
     def.sort_by_any_column = true;
     def.totals = {{"quantity", "sum(quantity)", false}, {"amount", "sum(amount)", false}};

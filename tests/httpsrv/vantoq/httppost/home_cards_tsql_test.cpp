@@ -172,19 +172,20 @@ TEST_F(HomeCardsTsql, MemberCardByPeriod) {
          R"({"total_count":3,"add_count":1,"sales_amount":90,"sales_bill_count":1,"birthday_count":2,)"
          R"("birthday_sales_amount":90,"add_amount":0,"add_amount_bill_count":0,"fund_amount":90,)"
          R"("unconsumed_count":2})"},
-        // A reversed period holds nothing, birthdays included.
+        // A reversed period holds no day, but sets no birthday filter: every member is a
+        // birthday member, and none bought in it.
         {R"({"date_type":"custom","begin_date":"2024-03-31","end_date":"2024-03-01"})",
-         R"({"total_count":3,"add_count":0,"sales_amount":0,"sales_bill_count":0,"birthday_count":0,)"
+         R"({"total_count":3,"add_count":0,"sales_amount":0,"sales_bill_count":0,"birthday_count":3,)"
          R"("birthday_sales_amount":0,"add_amount":0,"add_amount_bill_count":0,"fund_amount":0,)"
          R"("unconsumed_count":3})"},
         // An end that is empty or no date is the zero time, the database's 1 January 1900: the
-        // period runs backwards and holds nothing.
+        // period runs backwards: its figures are 0 and every member is a birthday member.
         {R"({"date_type":"custom","begin_date":"2024-03-01","end_date":""})",
-         R"({"total_count":3,"add_count":0,"sales_amount":0,"sales_bill_count":0,"birthday_count":0,)"
+         R"({"total_count":3,"add_count":0,"sales_amount":0,"sales_bill_count":0,"birthday_count":3,)"
          R"("birthday_sales_amount":0,"add_amount":0,"add_amount_bill_count":0,"fund_amount":0,)"
          R"("unconsumed_count":3})"},
         {R"({"date_type":"custom","begin_date":"2024-03-01","end_date":"notadate"})",
-         R"({"total_count":3,"add_count":0,"sales_amount":0,"sales_bill_count":0,"birthday_count":0,)"
+         R"({"total_count":3,"add_count":0,"sales_amount":0,"sales_bill_count":0,"birthday_count":3,)"
          R"("birthday_sales_amount":0,"add_amount":0,"add_amount_bill_count":0,"fund_amount":0,)"
          R"("unconsumed_count":3})"},
         // An empty begin runs from 1900; the span of years sets no birthday filter.

@@ -395,6 +395,12 @@ TEST_F(SaleOutboundFlow, ListPeriodsAndTheAmountRight) {
     EXPECT_EQ(list(R"({"date_type":"custom","begin_date":"2030-05-01","end_date":"2030-05-01"})")
                   .at("data").as_array().size(), 1u);
     EXPECT_EQ(Err(list(R"({"one_filter":true})")), "(ok)");
+    // Asked for its whole filter as one text, which its procedure does not take, the list reads
+    // the filter member by member.
+    const auto whole = Call(Gated<SaleOutboundList>, "/sale_outbound.list",
+                            R"({"rpttag":"","one_filter":true,"filter":{"date_type":"today"}})");
+    EXPECT_EQ(Err(whole), "(ok)");
+    EXPECT_EQ(whole.at("data").as_array().size(), 0u);
     EXPECT_EQ(Err(Call(Gated<SaleOutboundList>, "/sale_outbound.list",
                        R"({"rpttag":"","extra":{"x":1},"filter":{}})")), "(ok)");
 

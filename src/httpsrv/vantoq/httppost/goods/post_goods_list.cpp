@@ -298,30 +298,29 @@ services::ListOwnCall GoodsListCall(const services::ListArgsFor& a) {
 
     // The column the rows show as `price`.
     std::string price_field;
-    if (in.OneFilter) {
-        params.Set("filter", zucommon::util::ToJson(filter));
-    } else {
-        // Each filter key of the procedure's own parameters, under the same name.
-        for (const services::FilterDecl& f : services::GoodsListFilters()) {
-            const auto it = filter.find(f.param);
-            if (it == filter.end()) continue;
-            const Value value = FilterValue(f, it->value());
-            const std::string& key = f.param;
-            if (key == "show_stock" || key == "show_usable_stock") {
-                const bool allowed = key == "show_stock" ? stock_allowed : usable_allowed;
-                params.Set(key, value.AsBool() && allowed);
-            } else if ((key == "show_purchase_price" || key == "show_whole_price") && Listed(hidden, key.substr(5))) {
-                continue;
-            } else if (key == "mode") {
-                price_field = price_type == "purchase" ? "purchase_price" : services::GoodsGetPriceFieldByMode(value.text());
-                params.Set("price_field", price_field);
-                params.Set("mode", value);
-            } else if (key == "price_type") {
-                params.Set("for", value);
-                params.Set("price_type", KindPriceName(value.text()));
-            } else {
-                params.Set(key, value);
-            }
+    // Each filter key of the procedure's own parameters, under the same name. The procedure reads
+    // no whole filter, so one asked for as one text (`one_filter`) is read key by key too.
+    for (const services::FilterDecl& f : services::GoodsListFilters()) {
+        const auto it = filter.find(f.param);
+        if (it == filter.end()) continue;
+        const Value value = FilterValue(f, it->value());
+        const std::string& key = f.param;
+        if (key == "show_stock" || key == "show_usable_stock") {
+            const bool allowed = key == "show_stock" ? stock_allowed : usable_allowed;
+            params.Set(key, value.AsBool() && allowed);
+        } else if ((key == "show_purchase_price" || key == "show_whole_price") &&
+                   Listed(hidden, key.substr(5))) {
+            continue;
+        } else if (key == "mode") {
+            price_field = price_type == "purchase" ? "purchase_price"
+                                                   : services::GoodsGetPriceFieldByMode(value.text());
+            params.Set("price_field", price_field);
+            params.Set("mode", value);
+        } else if (key == "price_type") {
+            params.Set("for", value);
+            params.Set("price_type", KindPriceName(value.text()));
+        } else {
+            params.Set(key, value);
         }
     }
     if (!in.Extra.empty()) params.Set("extra", zucommon::util::ToJson(in.Extra));

@@ -105,7 +105,7 @@ void ShopBillGoods(ReportRunFor& run, zucommon::util::JsonArray& rows) {
 
 // ---- stock reports: show_cost on the module the client names, taken only from the stock modules
 bool StockCost(ReportRunFor& run) {
-    if (run.in.Filter.empty() || run.in.OneFilter) return false;
+    if (run.in.Filter.empty()) return false;
     const std::string module = DataText(run.in.Filter, "perm_id");
     if (module.empty()) return false;
     const auto& listed = StockCostModules();
@@ -165,7 +165,7 @@ void WarehouseZkPrepare(zucommon::model::RptQueryInput& in, ReportDef& def) {
 
 void WarehouseZkOwn(ReportRunFor& run, ReportPagedOwn& own) {
     // A card without an end runs up to today rather than showing nothing.
-    if (DataText(run.in.Filter, "date_end").empty() && !run.in.OneFilter)
+    if (DataText(run.in.Filter, "date_end").empty())
         run.in.Filter["date_end"] = zucommon::util::FormatDate(
             zucommon::util::LocalDayStart(zucommon::util::LocalToday()), zucommon::util::kDateLayout);
     own.extra["billidfield"] = "bill_code";

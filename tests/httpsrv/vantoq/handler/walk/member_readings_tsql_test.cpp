@@ -43,13 +43,15 @@ constexpr size_t kSlices = VANTOQ_WALK_SLICES;
 enum class Reading {
     kDay,      // a day: the forms SQL Server reads, else "无效的日期格式: <key>"
     kWholeDay,  // a day of year-month-day whole: a shorter form ("2024-4-1", 20240401) is refused too
-    kText,     // a text: a list or an object, or a NUL, is refused naming the member
-    kKeys,     // a list of codes: an object or a boolean, or a NUL, is refused naming the member
-    kMoney,    // money or a number: a text that is no number is refused naming the member
-    kInteger,  // a whole number: a boolean, a list, an object or a text of no number is refused
-    kRows,     // a list of records or codes: any other value but null is refused naming the member
-    kLoose,    // read loosely: no value is refused naming the member
-    kAny,      // read by each route its own way: only what no reading allows counts against it
+    kText,      // a text: a list or an object, or a NUL, is refused naming the member
+    kKeys,      // a list of codes: an object or a boolean, or a NUL, is refused naming the member
+    kMoney,     // money or a number: a text that is no number is refused naming the member
+    kInteger,   // a whole number: a boolean, a list, an object or a text of no number is refused
+    kRows,      // a list of records or codes: any other value but null is refused naming the member
+    kQuantity,  // a bill line's quantity: a whole number of the quantity columns, anything else
+                // (absent, null and every text included) is refused naming the member
+    kLoose,     // read loosely: no value is refused naming the member
+    kAny,       // read by each route its own way: only what no reading allows counts against it
 };
 
 // The values of the table, as JSON texts.
@@ -98,6 +100,8 @@ std::optional<bool> RefusesNamed(Reading reading, size_t i) {
             return !(v == R"(" 100")" || v == "20240401" || v == R"("")" || v == "null");
         case Reading::kRows:
             return !(v == "[1]" || v == "null");
+        case Reading::kQuantity:
+            return v != "20240401";
         case Reading::kLoose:
             if (nul) return std::nullopt;
             return false;
@@ -211,6 +215,26 @@ constexpr FamilyMember kFamilyMembers[] = {
     {"goods", "state", Reading::kInteger},
 };
 
+// The members of a bill's goods line (`detail`) and of each of the line's cells, as the bills' line
+// record gives them, with their readings: a price or a quantity that is no number is refused
+// rather than saved as nothing.
+struct LineMember {
+    std::string_view member;
+    bool cell;  // a member of the line's first cell, else of the line
+    Reading reading;
+};
+constexpr LineMember kLineMembers[] = {
+    {"goods_id", false, Reading::kText},    {"price", false, Reading::kMoney},
+    {"unit_price", false, Reading::kMoney}, {"discount", false, Reading::kMoney},
+    {"remark", false, Reading::kText},      {"delivery_date", false, Reading::kDay},
+    {"salesman_id", false, Reading::kText}, {"color_id", true, Reading::kText},
+    {"size_id", true, Reading::kText},      {"quantity", true, Reading::kQuantity},
+};
+
+// The words in which a bill refuses a line's money or quantity: "货品[<goods>]的价格无效".
+constexpr std::pair<std::string_view, std::string_view> kLineWords[] = {
+    {"price", "价格"}, {"unit_price", "单价"}, {"discount", "折扣"}, {"quantity", "数量"}};
+
 // The members any add or set is sent beside its plain record when its family has no table above:
 // the members records and bills commonly hold. A route may not read one of them, so only a refusal
 // its reading does not make counts against it.
@@ -309,6 +333,10 @@ std::string ValueName(size_t i) {
 // The refusals in which a reader names the member it refused.
 bool NamesMember(const std::string& errmsg, std::string_view member) {
     const std::string m(member);
+    for (const auto& [key, word] : kLineWords)
+        if (key == member && errmsg.starts_with("货品[") &&
+            errmsg.ends_with("]的" + std::string(word) + "无效"))
+            return true;
     return errmsg == "无效的" + m + "参数" || errmsg == m + "不能包含空字符" ||
            errmsg == "无效的日期格式: " + m;
 }
@@ -341,6 +369,7 @@ protected:
 
     struct Counts {
         size_t routes = 0, members = 0, cases = 0, requests = 0, awaiting = 0;
+        size_t line_routes = 0, line_cases = 0, whole_filter_lists = 0;
     };
 
     // The faults of a reply that no member's reading allows: no envelope, an errmsg past 200
@@ -436,6 +465,39 @@ protected:
         }
     }
 
+    static std::string RptCount(const Outcome& o) {
+        if (!o.envelope || o.errcode != 0) return "-";
+        const auto parsed = boost::json::parse(o.body);
+        const auto* extra = parsed.as_object().if_contains("extra");
+        const auto* count =
+            extra != nullptr && extra->is_object() ? extra->as_object().if_contains("rptcount") : nullptr;
+        return count != nullptr ? boost::json::serialize(*count) : "-";
+    }
+
+    // A list asked for its whole filter as one text (`one_filter`), which no list procedure takes,
+    // reads the filter member by member: it answers as the same request without it, a filter
+    // that holds no bill included.
+    static void WalkWholeFilter(const Handler& route, const std::string& path, const std::string& session,
+                                Counts& counts, std::vector<std::string>& failures) {
+        ++counts.whole_filter_lists;
+        for (const std::string filter : {R"({})", R"({"keywords":"没有这样的单据"})"}) {
+            counts.requests += 2;
+            const Outcome named = Send(route, path, R"({"filter":)" + filter + "}", session);
+            const Outcome whole =
+                Send(route, path, R"({"one_filter":true,"filter":)" + filter + "}", session);
+            std::string fault = UniversalFault(whole);
+            if (fault.empty() && (whole.errcode != named.errcode || whole.errmsg != named.errmsg ||
+                                  RptCount(whole) != RptCount(named)))
+                fault = "with one_filter errcode " + std::to_string(whole.errcode) + " " +
+                        whole.errmsg.substr(0, 200) + " rptcount " + RptCount(whole) +
+                        ", without it errcode " + std::to_string(named.errcode) + " " +
+                        named.errmsg.substr(0, 200) + " rptcount " + RptCount(named);
+            if (!fault.empty())
+                failures.push_back("{\"" + path.substr(path.rfind('/')) + "\", \"one_filter\", R\"(" +
+                                   filter + ")\", R\"(" + fault + ")\"},");
+        }
+    }
+
     static void WalkSlice(size_t slice) {
         const RouteMap table = BuildPostTable(handler::AllPostTables());
         std::vector<std::string> paths;
@@ -469,6 +531,7 @@ protected:
                         return R"({"filter":{)" + filter + "}}";
                     },
                     session, counts, failures, awaiting_seen);
+                WalkWholeFilter(route, path, session, counts, failures);
                 continue;
             }
             if (verb == "state") {
@@ -535,14 +598,39 @@ protected:
                            boost::json::serialize(data) + "}";
                 },
                 session, counts, failures, awaiting_seen);
+            // A bill the add saved: each member of its goods line and of the line's cell, alone.
+            if (verb == "add" && made && plain.find(R"("detail":)") != std::string::npos) {
+                std::vector<Member> line_members;
+                for (const LineMember& l : kLineMembers)
+                    line_members.push_back({std::string(l.member), l.reading, true});
+                ++counts.line_routes;
+                counts.line_cases += line_members.size() * Values().size();
+                WalkRoute(
+                    route, path, line_members,
+                    [&](const std::vector<std::pair<std::string, std::string>>& sent) {
+                        boost::json::object data =
+                            boost::json::parse("{" + Named(plain, serial) + "}").as_object();
+                        boost::json::object& line = data["detail"].as_array()[0].as_object();
+                        for (const auto& [m, v] : sent) {
+                            const auto l = std::find_if(std::begin(kLineMembers), std::end(kLineMembers),
+                                                        [&](const LineMember& x) { return x.member == m; });
+                            boost::json::object& at =
+                                l->cell ? line["detail"].as_array()[0].as_object() : line;
+                            at[m] = boost::json::parse(v);
+                        }
+                        return R"({"fields":[],"data":)" + boost::json::serialize(data) + "}";
+                    },
+                    session, counts, failures, awaiting_seen);
+            }
         }
         for (const std::string& f : failures)
             ADD_FAILURE() << f;
         std::printf(
             "member readings table, slice %zu of %zu: %zu routes, %zu route members, %zu cases "
-            "(%zu values each), %zu requests, %zu cases awaiting other readings\n",
+            "(%zu values each), %zu requests, %zu cases awaiting other readings; goods-line members "
+            "on %zu bill adds, %zu cases; %zu lists asked for a whole filter\n",
             slice + 1, kSlices, counts.routes, counts.members, counts.cases, Values().size(), counts.requests,
-            counts.awaiting);
+            counts.awaiting, counts.line_routes, counts.line_cases, counts.whole_filter_lists);
         for (const std::string& a : awaiting_seen)
             std::printf("  awaiting: %s\n", a.c_str());
     }
