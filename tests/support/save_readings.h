@@ -42,6 +42,8 @@ struct SaveReading {
     // Its text keys are read as text: a number is its decimal text, and a list or an object,
     // which has none, counts as empty (else such a value is refused).
     bool loose_text = false;
+    // Its bill holds goods lines with their colour x size cells (else money alone).
+    bool goods_lines = true;
 };
 
 inline constexpr SaveReading kSaveReadings[] = {
@@ -68,11 +70,11 @@ inline constexpr SaveReading kSaveReadings[] = {
     {"shop_purchase_return", StateRule::kInteger, true, true},
     {"shop_retail", StateRule::kNotUsed, true, false, true},
     {"shop_retail_l", StateRule::kNotUsed, true, false, true},
-    {"shop_fee", StateRule::kIntegerOrTrue, true},
-    {"receipt", StateRule::kIntegerOrTrue, true, false, false, true},
-    {"payment", StateRule::kIntegerOrTrue, true, false, false, true},
-    {"receivable_fee", StateRule::kIntegerOrTrue, true, false, false, true},
-    {"payable_fee", StateRule::kIntegerOrTrue, true, false, false, true},
+    {"shop_fee", StateRule::kIntegerOrTrue, true, false, false, false, false},
+    {"receipt", StateRule::kIntegerOrTrue, true, false, false, true, false},
+    {"payment", StateRule::kIntegerOrTrue, true, false, false, true, false},
+    {"receivable_fee", StateRule::kIntegerOrTrue, true, false, false, true, false},
+    {"payable_fee", StateRule::kIntegerOrTrue, true, false, false, true, false},
 };
 
 constexpr const SaveReading* SaveReadingOf(std::string_view kind) {

@@ -295,21 +295,28 @@ Reading ReadingOf(std::string_view member) {
     return it == MemberReadings().end() ? Reading::kAny : it->second;
 }
 
-// The reading of `member` on the add or set `path`: a bill kind whose day is the first ten
-// characters of its bill date refuses a shorter one.
-Reading ReadingOn(std::string_view path, std::string_view member) {
-    if (member != "bill_date") return ReadingOf(member);
-    // The saves of a kind under another name: the batch purchase return saves purchase returns.
+// The save readings of the bill kind the add or set `path` saves, or nullptr.
+const testsupport::SaveReading* SaveReadingOn(std::string_view path) {
+    // The saves of a kind under another name: the batch purchase return saves purchase returns,
+    // the company routes the company's receipts and receivable fees.
     std::vector<std::pair<std::string, std::string_view>> saves = {
-        {"/vantoq/purchase_return_batch.add", "purchase_return"}};
+        {"/vantoq/purchase_return_batch.add", "purchase_return"},
+        {"/vantoq/companyreceipt.add", "receipt"},
+        {"/vantoq/companyreceivable_fee.add", "receivable_fee"}};
     for (const testsupport::RaceKind& k : testsupport::kRaceKinds)
         for (const char* verb : {".add", ".set"})
             saves.emplace_back("/vantoq/" + std::string(k.family) + verb, k.kind);
     for (const auto& [save, kind] : saves)
-        if (path == save)
-            if (const testsupport::SaveReading* bill = testsupport::SaveReadingOf(kind);
-                bill != nullptr && bill->short_day_refused)
-                return Reading::kWholeDay;
+        if (path == save) return testsupport::SaveReadingOf(kind);
+    return nullptr;
+}
+
+// The reading of `member` on the add or set `path`: a bill kind whose day is the first ten
+// characters of its bill date refuses a shorter one.
+Reading ReadingOn(std::string_view path, std::string_view member) {
+    if (member != "bill_date") return ReadingOf(member);
+    if (const testsupport::SaveReading* bill = SaveReadingOn(path); bill != nullptr && bill->short_day_refused)
+        return Reading::kWholeDay;
     return ReadingOf(member);
 }
 
@@ -598,8 +605,11 @@ protected:
                            boost::json::serialize(data) + "}";
                 },
                 session, counts, failures, awaiting_seen);
-            // A bill the add saved: each member of its goods line and of the line's cell, alone.
-            if (verb == "add" && made && plain.find(R"("detail":)") != std::string::npos) {
+            // A bill of goods the add saved: each member of its goods line and of the line's cell,
+            // alone.
+            const testsupport::SaveReading* bill = SaveReadingOn(path);
+            if (verb == "add" && made && plain.find(R"("detail":)") != std::string::npos &&
+                (bill == nullptr || bill->goods_lines)) {
                 std::vector<Member> line_members;
                 for (const LineMember& l : kLineMembers)
                     line_members.push_back({std::string(l.member), l.reading, true});
