@@ -447,9 +447,9 @@ TEST_F(RptRunnerTest, BillListOptions) {
     EXPECT_FALSE(res.reset);
     const auto exec = Only(db_, "^exec ");
     EXPECT_THAT(exec.sql, HasSubstr("@orderby = ?,@keywords = ?,@state = ?,@extra = ?"));
-    EXPECT_THAT(exec.args,
-                ElementsAre(Value(kOldTag), Value(0), Value(20), Value(false), Value("U1"), Value(""),
-                            Value(R"(a."goods_no",a."goods_name" desc)"), Value("x"), Value(-1), Value(R"({"k":1})")));
+    EXPECT_THAT(exec.args, ElementsAre(Value(kOldTag), Value(0), Value(20), Value(false), Value("U1"),
+                                       Value(""), Value(R"(a."goods_no",a."goods_name" desc)"), Value("x"),
+                                       Value(-1), Value(R"({"k":1})")));
 }
 
 TEST_F(RptRunnerTest, ArgumentsTheProcedureLacksAreLeftOut) {

@@ -41,7 +41,7 @@ constexpr size_t kSlices = VANTOQ_WALK_SLICES;
 
 // How the server promises to read a member.
 enum class Reading {
-    kDay,      // a day: the forms SQL Server reads, else "无效的日期格式: <key>"
+    kDay,       // a day: the forms SQL Server reads, else "无效的日期格式: <key>"
     kWholeDay,  // a day of year-month-day whole: a shorter form ("2024-4-1", 20240401) is refused too
     kText,      // a text: a list or an object, or a NUL, is refused naming the member
     kKeys,      // a list of codes: an object or a boolean, or a NUL, is refused naming the member
@@ -315,7 +315,8 @@ const testsupport::SaveReading* SaveReadingOn(std::string_view path) {
 // characters of its bill date refuses a shorter one.
 Reading ReadingOn(std::string_view path, std::string_view member) {
     if (member != "bill_date") return ReadingOf(member);
-    if (const testsupport::SaveReading* bill = SaveReadingOn(path); bill != nullptr && bill->short_day_refused)
+    if (const testsupport::SaveReading* bill = SaveReadingOn(path);
+        bill != nullptr && bill->short_day_refused)
         return Reading::kWholeDay;
     return ReadingOf(member);
 }
