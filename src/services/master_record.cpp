@@ -51,6 +51,29 @@ std::string Text(const JsonObject& data, std::string_view field) {
     return zucommon::util::ClientText(field, data.if_contains(field));
 }
 
+bool Loose(const MasterDef& def) {
+    return def.reading == MasterReading::kLoose;
+}
+
+// The readers of a record kind: its texts, flags and whole numbers by its reading.
+std::string TextOf(bool loose, std::string_view key, const Json* v) {
+    return loose ? zucommon::util::ClientLooseText(key, v) : zucommon::util::ClientText(key, v);
+}
+
+int64_t IntOf(bool loose, std::string_view key, const Json& v) {
+    return loose ? zucommon::util::ClientLooseInt(&v) : zucommon::util::ClientInt(key, &v);
+}
+
+// The value of field `f` under `w` as the required-field rules and the fallbacks meet it: under a
+// loose reading a list or an object sent for a text has none and counts as the empty text, as it
+// is stored. The record's code is read by the code reader alone.
+Json HeldValue(const MasterDef& def, const MasterField& f, const MasterWrite& w, const Json& v) {
+    const bool text = w.conv == MasterConv::kText || w.conv == MasterConv::kAsSent;
+    if (Loose(def) && text && f.kind == MasterFieldKind::kColumn && (v.is_array() || v.is_object()))
+        return Json("");
+    return v;
+}
+
 double Number(const Json& v) {
     return zucommon::util::TryCastFloat64(v).value_or(0);
 }
@@ -69,18 +92,21 @@ bool IsZeroDecimal(std::string_view text) {
     return text.find_first_of("123456789") == std::string_view::npos;
 }
 
-// The stored value of `v` under `w` for the field `key`; `data` gives a fallback field.
-Value Convert(std::string_view key, const MasterWrite& w, const Json& v, const JsonObject& data) {
+// The stored value of `v` under `w` for the field `key`; `data` gives a fallback field. `loose`:
+// the record reads its texts, flags and whole numbers loosely (MasterReading::kLoose).
+Value Convert(std::string_view key, const MasterWrite& w, const Json& v, const JsonObject& data, bool loose) {
     switch (w.conv) {
         case MasterConv::kNone:
             break;
         case MasterConv::kText: {
-            std::string text = zucommon::util::ClientText(key, &v);
-            if (text.empty() && !w.fallback_field.empty()) text = Text(data, w.fallback_field);
+            std::string text = TextOf(loose, key, &v);
+            if (text.empty() && !w.fallback_field.empty())
+                text = TextOf(loose, w.fallback_field, data.if_contains(w.fallback_field));
             if (text.empty()) text = std::string(w.fallback);
             return Value(std::move(text));
         }
         case MasterConv::kAsSent:
+            if (loose && (v.is_array() || v.is_object())) return Convert(key, w, Json(""), data, loose);
             if ((v.is_null() || (v.is_string() && v.as_string().empty())) && !w.fallback.empty())
                 return Value(std::string(w.fallback));
             if (v.is_null()) return Value();
@@ -107,15 +133,17 @@ Value Convert(std::string_view key, const MasterWrite& w, const Json& v, const J
             return Value(dbutil::Decimal{*n});
         }
         case MasterConv::kBool:
-            return Value(zucommon::util::ClientFlag(key, &v));
+            return Value(loose ? zucommon::util::ClientLooseFlag(&v) : zucommon::util::ClientFlag(key, &v));
+        case MasterConv::kInteger:
+            return Value(IntOf(loose, key, v));
         case MasterConv::kOneUnlessOther:
-            return Value(v.is_null() || zucommon::util::ClientInt(key, &v) == 1 ? 1 : 0);
+            return Value(v.is_null() || IntOf(loose, key, v) == 1 ? 1 : 0);
         case MasterConv::kOffUnlessNonZero:
-            return Value(zucommon::util::ClientInt(key, &v) == 0 ? 1 : 0);
+            return Value(IntOf(loose, key, v) == 0 ? 1 : 0);
         case MasterConv::kOffUnlessOne:
-            return Value(zucommon::util::ClientInt(key, &v) == 1 ? 0 : 1);
+            return Value(IntOf(loose, key, v) == 1 ? 0 : 1);
         case MasterConv::kOneIfOne:
-            return Value(zucommon::util::ClientInt(key, &v) == 1 ? 1 : 0);
+            return Value(IntOf(loose, key, v) == 1 ? 1 : 0);
         case MasterConv::kNullWhenEmpty: {
             const std::string day = zucommon::util::ClientDay(key, &v);
             return day.empty() ? Value() : Value(day);
@@ -348,7 +376,7 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
         }
         if (f->kind == MasterFieldKind::kTags)
             tags = zucommon::util::ClientKeys(f->field, &ValueOf(data, f->field));
-        values[f->field] = ValueOf(data, f->field);
+        values[f->field] = HeldValue(def, *f, f->add, ValueOf(data, f->field));
         if (f->kind != MasterFieldKind::kCode) Collect(def, *f, validation);
     }
 
@@ -394,7 +422,7 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     std::vector<WrittenField> written;
     for (const MasterField& f : def.fields) {
         if (f.kind != MasterFieldKind::kColumn || f.add.conv == MasterConv::kNone) continue;
-        written.emplace_back(&f, Convert(f.field, f.add, ValueOf(values, f.field), values));
+        written.emplace_back(&f, Convert(f.field, f.add, ValueOf(values, f.field), values, Loose(def)));
         if (!NamingColumnOf(def, f)) CheckWidths(db, def, f, written.back().second);
     }
 
@@ -502,20 +530,21 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
             images = Images(v);
             continue;
         }
-        values[f->field] = v;
+        values[f->field] = HeldValue(def, *f, f->set, v);
         Collect(def, *f, validation);
         if (f->kind == MasterFieldKind::kTags) {
             tags = zucommon::util::ClientKeys(f->field, &v);
             continue;
         }
         if (f->set.conv == MasterConv::kNone) continue;
-        // The text reader first: a list or an object is refused as the add refuses it, not as
-        // an empty text.
-        if (!f->set.empty_text.empty() && zucommon::util::IsBlank(zucommon::util::ClientText(f->field, &v)))
+        // The text reader first: a strict record refuses a list or an object as the add refuses it,
+        // not as an empty text; the code is always read so.
+        const bool loose = Loose(def) && f->kind != MasterFieldKind::kCode;
+        if (!f->set.empty_text.empty() && zucommon::util::IsBlank(TextOf(loose, f->field, &v)))
             throw Error(std::string(f->set.empty_text));
         const std::optional<MasterWrite> as_add = SetAsAdd(*f, v);
         const MasterWrite& w = as_add ? *as_add : f->set;
-        const Value stored = Convert(f->field, w, v, data);
+        const Value stored = Convert(f->field, w, v, data, loose);
         written.emplace_back(f, stored);
         if (as_add || (w.conv == MasterConv::kAsSent && !w.fallback.empty()))
             if (const auto cell = stored.CellText()) values[f->field] = *cell;

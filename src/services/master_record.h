@@ -32,11 +32,23 @@ enum class MasterConv {
     kAsSent,            // the JSON value unchanged: text, number, boolean, null (NULL); no list or object
     kNumber,            // money as ReadMoneyText reads it (null or blanks give 0)
     kBool,              // a yes or no as ClientFlag reads it
+    kInteger,           // a whole number as ClientInt reads it (null or blanks give 0)
     kOneUnlessOther,    // 1 when null; otherwise 1 when its integer (ClientInt) is 1, else 0
     kOffUnlessNonZero,  // a disabled flag: 1 when its integer is 0, else 0
     kOffUnlessOne,      // a disabled flag: 0 when its integer is 1, else 1
     kOneIfOne,          // 1 when its integer is 1, else 0 (null included)
     kNullWhenEmpty,     // a day, read by the date reader as yyyy-mm-dd; an empty text is NULL
+};
+
+/// How a record kind reads the texts, flags and whole numbers its fields are sent.
+enum class MasterReading {
+    kStrict,  // a value of another kind is refused: "无效的<key>参数"
+    // Read loosely: a list or an object sent for a text has none and counts as the empty text
+    // (ClientLooseText), a value that is no flag is no (ClientLooseFlag), one that is no whole
+    // number is 0 (ClientLooseInt). Money (kNumber), days and the record's code keep their
+    // refusal: a price or a limit that is no number is no 0 the client meant, and a code that was
+    // sent is never read as none (an add would make a serial code the client never named).
+    kLoose,
 };
 
 struct MasterWrite {
@@ -143,6 +155,7 @@ struct MasterDef {
     void (*write_by_caller)(common::dbutil::Session& tx, std::string_view code,
                             const std::vector<std::string_view>& fields,
                             const zucommon::util::JsonObject& data) = nullptr;
+    MasterReading reading = MasterReading::kStrict;
 };
 
 /// One test of a keyed record before its write: a condition ("exists (select 1 from … where … =

@@ -1,8 +1,9 @@
 #pragma once
 
-// How each bill kind's save reads the `state`, the `bill_date` and the text keys it is sent, written down
-// here once, apart from the bill-kind table, so that the walks compare what a save stores with the reading
-// each kind promises (and a table entry that drifts from it fails).
+// How each bill kind's save reads the `state`, the `bill_date` and the text keys it is sent, and which
+// master records read their members loosely, written down here once, apart from the bill-kind table and
+// the records' declarations, so that the walks compare what a save stores with the reading each kind
+// promises (and a declaration that drifts from it fails).
 
 #include <string_view>
 
@@ -81,6 +82,29 @@ constexpr const SaveReading* SaveReadingOf(std::string_view kind) {
     for (const SaveReading& r : kSaveReadings)
         if (r.kind == kind) return &r;
     return nullptr;
+}
+
+// The master records and dictionaries, by route family, whose writes read their texts, flags and
+// whole numbers loosely: a list or an object sent for a text has none and counts as empty (a
+// required one then answers its own text), a value that is no flag is no, one that is no whole
+// number is 0. Their codes, money and days keep their refusal.
+inline constexpr std::string_view kLooseRecords[] = {
+    "customer", "shop", "salesman", "user", "company", "warehouse", "customer_base_category",
+    "customer_base_tag", "brand", "goods", "perm_role", "customer_address", "goods_images",
+    // The name-keyed dictionaries: their one member, the name, is a text.
+    "balance_account", "payway", "fee_item", "freight_mode", "region", "return_mode", "customer_group",
+    "customer_sort", "pf_salesman", "mode", "supplier_group", "goods_base_authorisation",
+    "goods_base_category", "goods_base_category2", "goods_base_color", "goods_base_execute_standard",
+    "goods_base_fill_material", "goods_base_inside_material", "goods_base_item", "goods_base_made_in",
+    "goods_base_manufacturer", "goods_base_material", "goods_base_newold", "goods_base_property",
+    "goods_base_reserve1", "goods_base_safe_category", "goods_base_season", "goods_base_series",
+    "goods_base_sex", "goods_base_size_group", "goods_base_style", "goods_base_unit", "goods_base_xingzhi",
+    "goods_base_year"};
+
+constexpr bool ReadsRecordLoosely(std::string_view family) {
+    for (std::string_view f : kLooseRecords)
+        if (f == family) return true;
+    return false;
 }
 
 }  // namespace testsupport

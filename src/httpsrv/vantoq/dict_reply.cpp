@@ -51,7 +51,7 @@ Reply DictGet(Request& r, const services::DictDef& def) {
 Reply DictAdd(Request& r, const services::DictDef& def) {
     const auto in = r.Bind<zucommon::model::AddData>();
     if (!FieldsName(in.Fields, "name")) return Reply::Ok();
-    const std::string name = DataText(in.Data, "name");
+    const std::string name = DataLooseText(in.Data, "name");
     if (zucommon::util::IsBlank(name)) throw Error(std::string(def.empty_text));
     r.Require(services::DictPermId(def), services::rule::kAdd);
     common::dbutil::CheckColumnValue(r.Db(), def.table, def.column, name, "name");
@@ -69,7 +69,7 @@ Reply DictSet(Request& r, const services::DictDef& def) {
     if (!FieldsName(in.Fields, "name")) return Reply::Ok();
     // Without `fields` a set writes only what `data` holds.
     if (in.Fields.empty() && !in.Data.contains("name")) return Reply::Ok();
-    const std::string name = DataText(in.Data, "name");
+    const std::string name = DataLooseText(in.Data, "name");
     if (zucommon::util::IsBlank(name)) throw Error(std::string(def.empty_text));
     r.Require(services::DictPermId(def), services::rule::kSet);
     common::dbutil::CheckColumnValue(r.Db(), def.table, def.column, name, "name");

@@ -16,6 +16,10 @@ std::string DataText(const zucommon::util::JsonObject& data, std::string_view ke
     return zucommon::util::ClientText(key, data.if_contains(key));
 }
 
+std::string DataLooseText(const zucommon::util::JsonObject& data, std::string_view key) {
+    return zucommon::util::ClientLooseText(key, data.if_contains(key));
+}
+
 bool IsSelectFilter(const zucommon::util::JsonObject& filter) {
     return DataText(filter, "_type_") == "select";
 }

@@ -15,6 +15,9 @@ bool FieldsName(const zucommon::util::JsonArray& fields, std::string_view key);
 /// `data[key]` read by the text reader (ClientText): a number as its decimal text, null or missing
 /// as ""; a list or an object, or a NUL in the text, is refused (errcode 400).
 std::string DataText(const zucommon::util::JsonObject& data, std::string_view key);
+/// `data[key]` read by the loose text reader (ClientLooseText), for the members whose reading
+/// counts a value that has no text as empty: a list or an object reads as ""; a NUL is refused.
+std::string DataLooseText(const zucommon::util::JsonObject& data, std::string_view key);
 /// Whether a list's filter asks for the picker form: its `_type_` (a text, by DataText) is "select".
 bool IsSelectFilter(const zucommon::util::JsonObject& filter);
 /// `s` without spaces at both ends.

@@ -154,6 +154,12 @@ int64_t ClientInt(std::string_view key, const Json* value, int64_t absent) {
     throw Error(InvalidParamText(key), 400);
 }
 
+int64_t ClientLooseInt(const Json* value) {
+    if (value == nullptr) return 0;
+    if (value->is_bool()) return value->get_bool() ? 1 : 0;
+    return ReadIntValue(*value).value_or(0);
+}
+
 std::optional<bool> ReadFlagValue(const Json& v) {
     if (v.is_bool()) return v.get_bool();
     if (v.is_string()) {

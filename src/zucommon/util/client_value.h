@@ -52,6 +52,10 @@ std::optional<int64_t> ReadIntValue(const Json& value);
 /// empty text. Throws Error "无效的<key>参数" (errcode 400) otherwise.
 int64_t ClientInt(std::string_view key, const Json* value, int64_t absent = 0);
 
+/// ClientLooseInt: a whole number for the members a reading converts loosely: ReadIntValue, a
+/// boolean as 1 or 0, and 0 for anything else (a text of no number, a list, an object) or absent.
+int64_t ClientLooseInt(const Json* value);
+
 /// ReadFlagValue: a yes or no: a JSON boolean, a whole number (0 is no), or one of the texts
 /// "1", "t", "T", "true", "True", "TRUE" and "0", "f", "F", "false", "False", "FALSE". nullopt for
 /// anything else.

@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_date.h"
@@ -110,6 +112,21 @@ TEST(ClientValue, IntegersAreWholeNumbersOrTheirTexts) {
         }
     }
     EXPECT_EQ(ClientInt("state", nullptr, -1), -1);
+
+    // Read loosely, what is no whole number is 0 and a boolean converts.
+    for (const auto& [text, n] : std::vector<std::pair<const char*, int64_t>>{{"1", 1},
+                                                                              {R"(" 7")", 7},
+                                                                              {"true", 1},
+                                                                              {"false", 0},
+                                                                              {R"("abc")", 0},
+                                                                              {"[1]", 0},
+                                                                              {"{}", 0},
+                                                                              {"null", 0},
+                                                                              {"12.5", 0}}) {
+        const Json v = Parsed(text);
+        EXPECT_EQ(ClientLooseInt(&v), n) << text;
+    }
+    EXPECT_EQ(ClientLooseInt(nullptr), 0);
 }
 
 TEST(ClientValue, TextsRefuseListsObjectsAndNul) {

@@ -96,17 +96,21 @@ std::set<std::string, std::less<>> Taken(const JsonArray& fields, const JsonObje
     return out;
 }
 
+// The brand's texts and whole numbers are read loosely: a value that has no text counts as empty,
+// one that is no whole number as 0.
 std::string Text(const JsonObject& data, std::string_view key) {
-    return DataText(data, key);
+    return DataLooseText(data, key);
 }
 
-// The brand's text is its key: read without the blanks around it, as it is looked up.
+// The brand's text is its key: read without the blanks around it, as it is looked up. A `code`
+// that was sent is never read as none; a `name` that has no text is empty.
 std::string Code(const JsonObject& data, std::string_view key) {
+    if (key == "name") return zucommon::util::TrimSpace(Text(data, key));
     return zucommon::util::ClientCode(key, data.if_contains(key));
 }
 
 int64_t Int(const JsonObject& data, std::string_view key) {
-    return zucommon::util::ClientInt(key, data.if_contains(key));
+    return zucommon::util::ClientLooseInt(data.if_contains(key));
 }
 
 // A set writes null where the client sends null; the order and the state are whole numbers read

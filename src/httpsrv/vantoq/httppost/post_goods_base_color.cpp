@@ -93,7 +93,7 @@ Reply GoodsBaseColorAdd(Request& r) {
         // No serial fits in no digits.
         if (serial->width <= 0) throw Error(std::string(services::kGoodsSerialFullText));
     }
-    const std::string name = with_name ? DataText(in.Data, "name") : std::string();
+    const std::string name = with_name ? DataLooseText(in.Data, "name") : std::string();
     if (zucommon::util::IsBlank(name)) throw Error(std::string(kGoodsBaseColor.empty_text));
     r.Require(services::DictPermId(kGoodsBaseColor), services::rule::kAdd);
     common::dbutil::CheckColumnValue(r.Db(), "DictColor", "ColorID", code, "code");
@@ -117,7 +117,7 @@ Reply GoodsBaseColorSet(Request& r) {
     if (!FieldsName(in.Fields, "name")) return Reply::Ok();
     // Without `fields` a set writes only what `data` holds.
     if (in.Fields.empty() && !in.Data.contains("name")) return Reply::Ok();
-    const std::string name = DataText(in.Data, "name");
+    const std::string name = DataLooseText(in.Data, "name");
     if (name.empty()) throw Error(std::string(kGoodsBaseColor.empty_text));
     r.Require(services::DictPermId(kGoodsBaseColor), services::rule::kSet);
     common::dbutil::CheckColumnValue(r.Db(), "DictColor", "Color", name, "name");

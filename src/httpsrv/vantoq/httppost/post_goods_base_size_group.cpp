@@ -70,7 +70,7 @@ struct Group {
 // `data.sizes`: an array one size per member, a text split at white space, a number or boolean as
 // one size; sizes are taken as they are.
 Group GroupOf(const JsonObject& data) {
-    Group group{DataText(data, "name"), {}};
+    Group group{DataLooseText(data, "name"), {}};
     group.sizes = zucommon::util::ClientTexts("sizes", data.if_contains("sizes"));
     // A name of blanks names no group: the ERP's key ignores trailing blanks.
     if (TrimSpaces(group.name).empty()) throw Error(std::string(kGoodsBaseSizeGroup.empty_text));

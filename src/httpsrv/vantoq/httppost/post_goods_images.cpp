@@ -44,7 +44,11 @@ const Json* Selected(const services::ColumnValues& keys, std::string_view key) {
     return nullptr;
 }
 
+// The goods a picture hangs on and the picture's address are read strictly: a list or an object
+// is refused, never read as no goods or as a picture without a file. Its title is read loosely (a
+// value that has no text counts as empty), and so is its order (one that is no whole number is 0).
 std::string TextOf(const Json* value, std::string_view key) {
+    if (key == "title") return zucommon::util::ClientLooseText(key, value);
     return zucommon::util::ClientText(key, value);
 }
 
@@ -116,7 +120,7 @@ Reply GoodsImagesAdd(Request& r) {
     const std::string goods_no(zucommon::util::TrimBlanks(TextOf(Selected(keys, "goods_id"), "goods_id")));
     if (goods_no.empty()) throw zucommon::util::Error(std::string(kGoodsNoEmpty));
     const Json* ordidx = Selected(keys, "ordidx");
-    const int64_t order_index = zucommon::util::ClientInt("ordidx", ordidx);
+    const int64_t order_index = zucommon::util::ClientLooseInt(ordidx);
     const PictureUrlParts url = SplitPictureUrl(TextOf(Selected(keys, "imgurl"), "imgurl"));
     const std::string source = url.file_name.empty() ? "" : goods_no + url.extension;
 
@@ -155,8 +159,9 @@ Reply GoodsImagesSet(Request& r) {
     }
     if (const Json* ordidx = Selected(keys, "ordidx")) {
         add("OrderIndex = ?");
-        args.emplace_back(zucommon::util::IsAbsent(ordidx) ? common::dbutil::Value()
-                                                            : common::dbutil::Value(zucommon::util::ClientInt("ordidx", ordidx)));
+        args.emplace_back(zucommon::util::IsAbsent(ordidx)
+                              ? common::dbutil::Value()
+                              : common::dbutil::Value(zucommon::util::ClientLooseInt(ordidx)));
     }
     if (const Json* imgurl = Selected(keys, "imgurl")) {
         const PictureUrlParts url = SplitPictureUrl(TextOf(imgurl, "imgurl"));

@@ -90,9 +90,9 @@ const Json& Member(const JsonObject& data, std::string_view key) {
 // (its column takes no null), the name and the remark are texts and null stays null.
 Value AsSent(const JsonObject& data, std::string_view key) {
     const Json* v = data.if_contains(key);
-    if (key == "state") return Value(zucommon::util::ClientInt(key, v));
+    if (key == "state") return Value(zucommon::util::ClientLooseInt(v));
     if (zucommon::util::IsAbsent(v)) return Value();
-    return Value(DataText(data, key));
+    return Value(DataLooseText(data, key));
 }
 
 // Every (perm id, rule id) pair of `rules_object`, as detail rows of `role_id`.
@@ -185,17 +185,16 @@ Reply PermRoleAdd(Request& r) {
     const auto in = r.Bind<zucommon::model::AddData>();
     const auto chosen = Chosen(in.Fields, in.Data, false);
     if (chosen.empty()) return Reply::Ok();
-    const std::string name =
-        chosen.contains("name") ? DataText(in.Data, "name") : "";
+    const std::string name = chosen.contains("name") ? DataLooseText(in.Data, "name") : "";
     if (zucommon::util::IsBlank(name)) throw Error(std::string(kRoleNameEmptyText));
     auto& db = r.Db();
     r.Require(kPermRole, services::rule::kAdd);
     const std::string table = FullTableName("perm_role");
     if (db.QueryScalar("select count(*) from " + table + " where name = ?", name).value_or("0") != "0")
         throw Error(std::string(kRoleNameExistsText));
-    const std::string remark =
-        chosen.contains("remark") ? DataText(in.Data, "remark") : "";
-    const int64_t state = chosen.contains("state") ? zucommon::util::ClientInt("state", in.Data.if_contains("state")) : 0;
+    const std::string remark = chosen.contains("remark") ? DataLooseText(in.Data, "remark") : "";
+    const int64_t state =
+        chosen.contains("state") ? zucommon::util::ClientLooseInt(in.Data.if_contains("state")) : 0;
     auto tx = db.Begin();
     common::dbutil::HoldKeyLock(*tx, "perm_role", {name});
     if (tx->QueryScalar("select count(*) from " + table + " where name = ?", name).value_or("0") != "0")
@@ -223,11 +222,11 @@ Reply PermRoleSet(Request& r) {
     const std::string table = FullTableName("perm_role");
     if (!RoleExists(db, in.ID)) throw Error(std::string(kRoleNotFoundText));
     // A rename to blanks would leave a role no one can name, as an add refuses.
-    if (chosen.contains("name") && zucommon::util::IsBlank(DataText(in.Data, "name")))
+    if (chosen.contains("name") && zucommon::util::IsBlank(DataLooseText(in.Data, "name")))
         throw Error(std::string(kRoleNameEmptyText));
     if (chosen.contains("name") &&
         db.QueryScalar("select count(*) from " + table + " where name = ? and id <> ?",
-                       DataText(in.Data, "name"), in.ID)
+                       DataLooseText(in.Data, "name"), in.ID)
                 .value_or("0") != "0")
         throw Error(std::string(kRoleNameExistsText));
     std::string sql = "update " + table + " set uuserid = ?, updated_at = getdate()";
@@ -245,7 +244,7 @@ Reply PermRoleSet(Request& r) {
         // and the write names the role by the name it has under that lock: of two renames of one
         // role, the second waits for the first and then renames the role again, as the second of
         // two in a row does. A name another rename gave the role meanwhile is held as well.
-        const std::string name = DataText(in.Data, "name");
+        const std::string name = DataLooseText(in.Data, "name");
         const auto current_name = [&] {
             const auto current = tx->QueryScalar("select name from " + table + " where id = ?", in.ID);
             if (!current) throw Error(std::string(kRoleNotFoundText));

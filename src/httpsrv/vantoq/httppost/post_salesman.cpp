@@ -124,6 +124,7 @@ const services::MasterDef& Salesman() {
         .name_empty_text = "导购姓名不能为空",
         .code_exists_text = "导购编号已经存在",
         .not_found_text = kSalesmanNotFoundText,
+        .reading = services::MasterReading::kLoose,
     };
     return def;
 }

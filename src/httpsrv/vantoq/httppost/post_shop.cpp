@@ -265,6 +265,7 @@ const services::MasterDef& Shop() {
         .after_rename = MoveMembers,
         .after_delete = DeleteMembers,
         .write_by_caller = WriteMembers,
+        .reading = services::MasterReading::kLoose,
     };
     return def;
 }

@@ -150,6 +150,7 @@ constexpr services::MasterDef UserDef(std::span<const MasterField> fields) {
         .tag_rows_audited = false,
         .after_rename = MoveUserRows,
         .after_delete = DeleteUserRows,
+        .reading = services::MasterReading::kLoose,
     };
 }
 

@@ -74,6 +74,7 @@ const services::MasterDef& Company() {
             [](common::dbutil::Session& tx, std::string_view code) {
                 services::ClearReferencesOfGone(tx, services::NamedKind::kCompany, code);
             },
+        .reading = services::MasterReading::kLoose,
     };
     return def;
 }

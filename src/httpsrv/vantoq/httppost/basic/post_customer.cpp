@@ -170,6 +170,7 @@ const services::MasterDef& Customer() {
             [](common::dbutil::Session& tx, std::string_view code) {
                 services::ClearReferencesOfGone(tx, services::NamedKind::kCustomer, code);
             },
+        .reading = services::MasterReading::kLoose,
     };
     return def;
 }

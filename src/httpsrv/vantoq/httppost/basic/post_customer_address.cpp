@@ -108,8 +108,11 @@ std::vector<std::string> Selected(const JsonArray& fields, const std::vector<std
     return out;
 }
 
+// The customer and the address number are the address's key: a key that was sent is never read
+// as none. Its other texts are read loosely: a value that has no text counts as empty.
 std::string Text(const JsonObject& data, std::string_view key) {
-    return DataText(data, key);
+    if (key == "customer_id" || key == "address_id") return DataText(data, key);
+    return DataLooseText(data, key);
 }
 
 }  // namespace
@@ -221,7 +224,8 @@ Reply CustomerAddressSet(Request& r) {
         // Without a field list only what `data` holds is written (a set never wipes).
         if (!(named || (in.Fields.empty() && in.Data.contains(field)))) continue;
         sets += (sets.empty() ? "" : ", ") + std::string(column) + " = ?";
-        args.push_back(zucommon::util::IsAbsent(in.Data.if_contains(field)) ? Value() : Value(DataText(in.Data, field)));
+        args.push_back(zucommon::util::IsAbsent(in.Data.if_contains(field)) ? Value()
+                                                                            : Value(Text(in.Data, field)));
     }
     if (sets.empty()) return Reply::Ok();
     r.Require(kPermAddress, services::rule::kSet);

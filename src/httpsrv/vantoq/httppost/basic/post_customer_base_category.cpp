@@ -61,7 +61,7 @@ constexpr MasterField kCategoryFields[] = {
      .set_keeps_missing = true},
     {.field = "state",
      .erp = "state",
-     .add = {MasterConv::kNumber},
+     .add = {MasterConv::kInteger},
      .set = kAsSent,
      .set_keeps_missing = true},
 };
@@ -79,7 +79,7 @@ constexpr MasterField kTagFields[] = {
      .set_keeps_missing = true},
     {.field = "state",
      .erp = "state",
-     .add = {MasterConv::kNumber},
+     .add = {MasterConv::kInteger},
      .set = kAsSent,
      .set_keeps_missing = true},
 };
@@ -106,6 +106,7 @@ services::MasterDef Entry(const BaseDict& d, std::span<const MasterField> fields
         .name_exists_text = d.exists_text,
         .not_found_text = d.not_found_text,
         .get_json = json,
+        .reading = services::MasterReading::kLoose,
     };
 }
 

@@ -60,7 +60,7 @@ constexpr MasterField kWarehouseFields[] = {
     {.field = "city", .own = "city", .add = kText, .set = kAsSent},
     {.field = "district", .own = "district", .add = kText, .set = kAsSent},
     {.field = "location_code", .own = "location_code", .add = kText, .set = kAsSent},
-    {.field = "order_index", .own = "order_index", .add = {MasterConv::kNumber}, .set = kAsSent},
+    {.field = "order_index", .own = "order_index", .add = {MasterConv::kInteger}, .set = kAsSent},
     {.field = "avatar_url", .own = "avatar_url", .add = kText, .set = kAsSent},
     // The column is NOT NULL: a null keeps the empty text.
     {.field = "static_file_id",
@@ -116,6 +116,7 @@ const services::MasterDef& Warehouse() {
             [](common::dbutil::Session& tx, std::string_view code) {
                 services::ClearReferencesOfGone(tx, services::NamedKind::kWarehouse, code);
             },
+        .reading = services::MasterReading::kLoose,
     };
     return def;
 }

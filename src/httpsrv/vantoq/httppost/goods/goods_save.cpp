@@ -39,7 +39,11 @@ using zucommon::util::Json;
 using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
-enum class Kind { kText, kNumber, kState };
+// How a field is read: its texts loosely (a list or an object has no text and counts as empty),
+// its state as a whole number loosely (one that is no whole number is 0); its code and its
+// prices keep their refusal, since a code that was sent is never read as none (an add would make
+// one by the code rule) and a price that is no number is no 0 the client meant.
+enum class Kind { kText, kCode, kNumber, kState };
 
 // The fields that carry a list of rows (colours, sizes, suppliers) rather than a column's value.
 bool IsListField(std::string_view field) {
@@ -53,7 +57,7 @@ struct ErpField {
 };
 
 constexpr ErpField kErpFields[] = {
-    {"code", "Goods_No"},
+    {"code", "Goods_No", Kind::kCode},
     {"name", "Goods_Name"},
     {"size_group_id", "Size_Class"},
     {"state", "ShutOut", Kind::kState},
@@ -105,11 +109,28 @@ constexpr ErpField kErpFields[] = {
 
 // The savable fields kept elsewhere than in an ERP Goods column.
 constexpr std::string_view kOtherFields[] = {"avatar_url", "colors", "sizes", "static_file_id", "barcode"};
+// Those of them that are texts.
+constexpr std::string_view kOtherTexts[] = {"avatar_url", "static_file_id", "barcode"};
 
 const ErpField* FindErpField(std::string_view field) {
     for (const ErpField& f : kErpFields)
         if (f.field == field) return &f;
     return nullptr;
+}
+
+// `data` with each text field read as it is stored: a list or an object sent for one reads as the
+// empty text, so that the required-field rules, the tag-price and code rules and the columns all
+// meet the same text. The other fields stay as sent, for their own readers.
+JsonObject ReadTexts(JsonObject data) {
+    const auto read = [&](std::string_view field) {
+        if (Json* v = data.if_contains(field); v != nullptr && (v->is_array() || v->is_object()))
+            *v = zucommon::util::ClientLooseText(field, v);
+    };
+    for (const ErpField& f : kErpFields)
+        if (f.kind == Kind::kText) read(f.field);
+    for (std::string_view f : kOtherTexts)
+        read(f);
+    return data;
 }
 
 // The savable fields that `fields` names (all of them when it names none).
@@ -407,6 +428,7 @@ Reply SaveNewGoods(Request& r) {
     const auto working = WorkingSet(r, in.Fields);
     if (working.empty()) return Reply::Null();
     auto& db = r.Db();
+    const JsonObject sent = ReadTexts(in.Data);
 
     JsonObject held;
     Rows rows;
@@ -414,7 +436,7 @@ Reply SaveNewGoods(Request& r) {
     std::map<std::string, std::string, std::less<>> link;
     std::string supplier;
     for (const std::string& field : working) {
-        const Json* value = in.Data.if_contains(field);
+        const Json* value = sent.if_contains(field);
         // A list that is not posted is not written.
         if (value == nullptr && IsListField(field)) continue;
         if (field == "avatar_url") {
@@ -443,7 +465,7 @@ Reply SaveNewGoods(Request& r) {
     if (zucommon::util::IsBlank(name)) throw Error(std::string(kGoodsNameEmptyText));
     held["name"] = name;
     if (JsonText(held, "size_group_id").empty()) throw Error(std::string(kGoodsSizeGroupEmptyText));
-    const int64_t state = zucommon::util::ClientInt("state", held.if_contains("state"));
+    const int64_t state = zucommon::util::ClientLooseInt(held.if_contains("state"));
     std::string code = Upper(JsonText(held, "code"));
     if (zucommon::util::IsBlank(code)) code.clear();
 
@@ -524,7 +546,7 @@ Reply SaveGoodsChange(Request& r) {
             : common::dbutil::ParseDouble(db.QueryScalar("select WholeSalePrice from dbo.Goods where Goods_No = ?", id)
                                               .value_or("0"))
                   .value_or(0);
-    JsonObject data = in.Data;
+    JsonObject data = ReadTexts(in.Data);
     std::vector<std::string> dp_log;
     if (DppriceOn())
         dp_log = services::goodsUpdateDpPriceValues(db, data, common::config::ReadConfig().custom.custom_dpprice_setting_fields,
@@ -542,9 +564,9 @@ Reply SaveGoodsChange(Request& r) {
         if (!given(field)) continue;
         const Json* value = data.if_contains(field);
         CollectColumn(field, columns, link);
-        const std::string text = IsListField(field) ? std::string() : zucommon::util::ClientText(field, value);
-        if (field == "code" && zucommon::util::IsBlank(text)) throw Error(std::string(kGoodsCodeEmptyText));
-        if (field == "size_group_id" && text.empty()) throw Error(std::string(kGoodsSizeGroupEmptyText));
+        const auto text = [&] { return zucommon::util::ClientText(field, value); };
+        if (field == "code" && zucommon::util::IsBlank(text())) throw Error(std::string(kGoodsCodeEmptyText));
+        if (field == "size_group_id" && text().empty()) throw Error(std::string(kGoodsSizeGroupEmptyText));
         if (field == "colors") {
             if (IsEmptyList(value)) throw Error(std::string(kGoodsColorsEmptyText));
             rows.colors = Items(field, value);
@@ -553,8 +575,8 @@ Reply SaveGoodsChange(Request& r) {
             rows.sizes = Items(field, value);
         } else if (field == "suppliers") {
             rows.suppliers = Items(field, value);
-        } else if (field == "avatar_url" && !text.empty()) {
-            rows.pictures.insert(rows.pictures.begin(), {"", text});
+        } else if (field == "avatar_url" && !text().empty()) {
+            rows.pictures.insert(rows.pictures.begin(), {"", text()});
         }
     }
     std::optional<std::string> name;
@@ -585,7 +607,7 @@ Reply SaveGoodsChange(Request& r) {
             if (f->kind == Kind::kNumber)
                 args.push_back(Money(JsonNum(data, field)));
             else if (f->kind == Kind::kState)
-                args.emplace_back(zucommon::util::ClientInt(field, value) == 1 ? 0 : 1);
+                args.emplace_back(zucommon::util::ClientLooseInt(value) == 1 ? 0 : 1);
             else if (field == "name" && name)
                 args.emplace_back(*name);
             else if (zucommon::util::IsAbsent(value))

@@ -1113,10 +1113,11 @@ enum class SavedKind { kMoney, kDay, kInt, kPosting, kText, kFlag };
 
 // What the strict reader of a member's kind makes of a loose value: the text it stores (for a
 // posting, "1" when the value posts the bill as the bill's kind reads its state, never a refusal),
-// or nullopt when it refuses the value.
+// or nullopt when it refuses the value. `loose_text`: a list or an object is an empty text;
+// `loose_whole`: a value that is no whole number is 0, one that is no flag is no.
 std::optional<std::string> StrictReading(SavedKind kind, std::string_view key, const zucommon::util::Json& v,
                                          testsupport::StateRule posting = testsupport::StateRule::kInteger,
-                                         bool loose_text = false) {
+                                         bool loose_text = false, bool loose_whole = false) {
     try {
         switch (kind) {
             case SavedKind::kMoney:
@@ -1124,14 +1125,18 @@ std::optional<std::string> StrictReading(SavedKind kind, std::string_view key, c
             case SavedKind::kDay:
                 return zucommon::util::ClientDay(key, &v);
             case SavedKind::kInt:
-                return std::to_string(zucommon::util::ClientInt(key, &v));
+                return std::to_string(loose_whole ? zucommon::util::ClientLooseInt(&v)
+                                                  : zucommon::util::ClientInt(key, &v));
             case SavedKind::kPosting:
                 return testsupport::StateAudits(posting, zucommon::util::ToJson(v)) ? "1" : "0";
             case SavedKind::kText:
                 return loose_text ? zucommon::util::ClientLooseText(key, &v)
                                   : zucommon::util::ClientText(key, &v);
             case SavedKind::kFlag:
-                return zucommon::util::ClientFlag(key, &v) ? "1" : "0";
+                return (loose_whole ? zucommon::util::ClientLooseFlag(&v)
+                                    : zucommon::util::ClientFlag(key, &v))
+                           ? "1"
+                           : "0";
         }
     } catch (const zucommon::util::Error&) {
     }
@@ -1183,6 +1188,7 @@ struct SavedRoute {
     std::vector<SavedMember> members;
     testsupport::StateRule posting = testsupport::StateRule::kInteger;  // how the bill reads `state`
     bool loose_text = false;                                            // how it reads its texts
+    bool loose_whole = false;  // whether it reads its whole numbers and flags loosely
 };
 
 SavedKind SavedKindOf(services::MoneyValue v) {
@@ -1250,6 +1256,13 @@ std::vector<SavedRoute> SavedRoutes() {
                    common::dbutil::FullTableName("perm_role"),
                    "id",
                    {{"state", SavedKind::kInt, "state"}, {"remark", SavedKind::kText, "remark"}}});
+    // The records among them read their texts, whole numbers and flags as their readings say.
+    for (SavedRoute& route : out) {
+        const std::string family = route.path.substr(8, route.path.size() - 12);
+        if (!testsupport::ReadsRecordLoosely(family)) continue;
+        route.loose_text = true;
+        route.loose_whole = true;
+    }
     return out;
 }
 
@@ -1283,8 +1296,8 @@ TEST_F(ExtremeValuesTsql, SavesStoreWhatTheStrictReaderOfEachMemberReads) {
                 ASSERT_TRUE(reply.envelope) << what;
                 EXPECT_EQ(reply.body.find("数据库访问失败"), std::string::npos) << what;
                 EXPECT_FALSE(HoldsLibraryWords(reply.body)) << what;
-                const std::optional<std::string> strict =
-                    StrictReading(member.kind, member.key, value, route.posting, route.loose_text);
+                const std::optional<std::string> strict = StrictReading(
+                    member.kind, member.key, value, route.posting, route.loose_text, route.loose_whole);
                 if (reply.errcode != 0) {
                     ++refused;
                     continue;
@@ -1392,6 +1405,12 @@ bool ShowsReading(SavedKind kind, const std::optional<std::string>& shown, const
     }
 }
 
+// Whether `shown` is the name the record was sent in `data`.
+bool ShowsName(const boost::json::object& data, const std::optional<std::string>& shown) {
+    const auto* name = data.if_contains("name");
+    return shown && name != nullptr && name->is_string() && *shown == std::string(name->as_string());
+}
+
 // Whether a shown value is one of a flag's.
 bool IsFlagText(std::string_view text) {
     return text == "0" || text == "1";
@@ -1483,13 +1502,19 @@ const testsupport::SaveReading* BillReadingOf(const std::string& add_path) {
     return nullptr;
 }
 
+// The family of an add route: "customer" for /vantoq/customer.add.
+std::string FamilyOfAdd(const std::string& add_path) {
+    return add_path.substr(8, add_path.size() - 12);
+}
+
 // Whether a save route reads its text members as text, a list or an object counting as empty: the
-// bills whose readings say so, their routes of other names, and the un-audit application.
+// bills whose readings say so, their routes of other names, the un-audit application and the
+// records that read loosely.
 bool ReadsTextLoosely(const std::string& add_path, const testsupport::SaveReading* bill) {
     constexpr std::string_view kOthers[] = {
         "/vantoq/company_sale_outbound.add", "/vantoq/company_sale_distribute.add",
         "/vantoq/company_sale_inbound_return.add", "/vantoq/saleorder.add", "/vantoq/unaudit_apply.add"};
-    return (bill != nullptr && bill->loose_text) ||
+    return (bill != nullptr && bill->loose_text) || testsupport::ReadsRecordLoosely(FamilyOfAdd(add_path)) ||
            std::find(std::begin(kOthers), std::end(kOthers), add_path) != std::end(kOthers);
 }
 
@@ -1498,6 +1523,7 @@ void EchoWalk(const std::string& add_path, const SendFunc& send, size_t& serial,
               std::vector<std::string>& failures) {
     const testsupport::SaveReading* bill = BillReadingOf(add_path);
     const bool loose_text = ReadsTextLoosely(add_path, bill);
+    const bool loose_whole = testsupport::ReadsRecordLoosely(FamilyOfAdd(add_path));
     RecordProbe probe(add_path, send, serial, counts.requests);
     const auto named = [&](std::string_view plain) { return probe.Named(plain); };
     const auto add_and_get = [&](const boost::json::object& data, Reply& reply) {
@@ -1551,15 +1577,17 @@ void EchoWalk(const std::string& add_path, const SendFunc& send, size_t& serial,
                 kind = SavedKind::kMoney;
             } else if (echoes("7", SavedKind::kInt)) {
                 kind = SavedKind::kInt;
+            } else if (const auto zero = shown_for("0"), one = shown_for("1"), seven = shown_for("7");
+                       zero && one && seven && *zero != *one && IsFlagText(*zero) && IsFlagText(*one) &&
+                       IsFlagText(*seven) && shown_for(R"("7")") == seven) {
+                // The text "7" reads as the integer 7: an integer stored as a flag, not a flag,
+                // which reads that text as no (booleans may convert to both).
+                kind = SavedKind::kInt;
+                int_flag = std::array<std::string, 3>{*zero, *one, *seven};
             } else if (const auto yes = shown_for("true"), no = shown_for("false");
                        yes && no && ShowsReading(SavedKind::kFlag, yes, "1") &&
                        ShowsReading(SavedKind::kFlag, no, "0")) {
                 kind = SavedKind::kFlag;
-            } else if (const auto zero = shown_for("0"), one = shown_for("1"), seven = shown_for("7");
-                       zero && one && seven && *zero != *one && IsFlagText(*zero) && IsFlagText(*one) &&
-                       IsFlagText(*seven)) {
-                kind = SavedKind::kInt;
-                int_flag = std::array<std::string, 3>{*zero, *one, *seven};
             }
         }
         if (!kind) {
@@ -1590,7 +1618,8 @@ void EchoWalk(const std::string& add_path, const SendFunc& send, size_t& serial,
             const std::optional<std::string> reading =
                 key == "state" && bill != nullptr
                     ? StrictReading(SavedKind::kPosting, key, value, bill->state)
-                    : StrictReading(*kind, key, value, testsupport::StateRule::kInteger, loose_text);
+                    : StrictReading(*kind, key, value, testsupport::StateRule::kInteger, loose_text,
+                                    loose_whole);
             if (!reading) {
                 failures.push_back("stored a value its reader refuses: " + what);
                 continue;
@@ -1605,9 +1634,10 @@ void EchoWalk(const std::string& add_path, const SendFunc& send, size_t& serial,
                     failures.push_back("shows " + echoed.value_or("(nothing)") + " where the integer " + *reading +
                                        " shows " + want + ": " + what);
             } else if (!ShowsReading(*kind, echoed, *reading) &&
-                       // A text read as empty shows what an empty text does (a mode's default).
+                       // A text read as empty shows what an empty text does (a mode's default, or
+                       // the record's name where a short name falls back on it).
                        !(loose_text && *kind == SavedKind::kText && reading->empty() &&
-                         echoed == shown_for(R"("")")))
+                         (echoed == shown_for(R"("")") || ShowsName(data, echoed))))
                 failures.push_back("shows " + echoed.value_or("(nothing)") + " where the strict reader reads " +
                                    *reading + ": " + what);
         }

@@ -41,17 +41,18 @@ constexpr size_t kSlices = VANTOQ_WALK_SLICES;
 
 // How the server promises to read a member.
 enum class Reading {
-    kDay,       // a day: the forms SQL Server reads, else "无效的日期格式: <key>"
-    kWholeDay,  // a day of year-month-day whole: a shorter form ("2024-4-1", 20240401) is refused too
-    kText,      // a text: a list or an object, or a NUL, is refused naming the member
-    kKeys,      // a list of codes: an object or a boolean, or a NUL, is refused naming the member
-    kMoney,     // money or a number: a text that is no number is refused naming the member
-    kInteger,   // a whole number: a boolean, a list, an object or a text of no number is refused
-    kRows,      // a list of records or codes: any other value but null is refused naming the member
-    kQuantity,  // a bill line's quantity: a whole number of the quantity columns, anything else
-                // (absent, null and every text included) is refused naming the member
-    kLoose,     // read loosely: no value is refused naming the member
-    kAny,       // read by each route its own way: only what no reading allows counts against it
+    kDay,        // a day: the forms SQL Server reads, else "无效的日期格式: <key>"
+    kWholeDay,   // a day of year-month-day whole: a shorter form ("2024-4-1", 20240401) is refused too
+    kText,       // a text: a list or an object, or a NUL, is refused naming the member
+    kLooseText,  // a text read loosely: a list or an object counts as empty; only a NUL is refused
+    kKeys,       // a list of codes: an object or a boolean, or a NUL, is refused naming the member
+    kMoney,      // money or a number: a text that is no number is refused naming the member
+    kInteger,    // a whole number: a boolean, a list, an object or a text of no number is refused
+    kRows,       // a list of records or codes: any other value but null is refused naming the member
+    kQuantity,   // a bill line's quantity: a whole number of the quantity columns, anything else
+                 // (absent, null and every text included) is refused naming the member
+    kLoose,      // read loosely: no value is refused naming the member
+    kAny,        // read by each route its own way: only what no reading allows counts against it
 };
 
 // The values of the table, as JSON texts.
@@ -89,6 +90,9 @@ std::optional<bool> RefusesNamed(Reading reading, size_t i) {
         case Reading::kText:
             if (long_text) return std::nullopt;
             return v == "[1]" || v == "{}" || nul;
+        case Reading::kLooseText:
+            if (long_text) return std::nullopt;
+            return nul;
         case Reading::kKeys:
             if (long_text) return std::nullopt;
             return v == "true" || v == "{}" || nul;
@@ -154,65 +158,85 @@ struct FamilyMember {
     std::string_view member;
     Reading reading;
 };
+// Texts are read loosely on these records (a list or an object counts as empty, a required one then
+// answering its own text), and so are their states and other whole numbers and flags (a value that
+// is no whole number is 0); the code, money, days and lists keep their refusal. A user's `position`
+// keeps it too: read as 0 it would show the user every bill.
 constexpr FamilyMember kFamilyMembers[] = {
     {"shop", "code", Reading::kText},
-    {"shop", "name", Reading::kText},
-    {"shop", "abbrev", Reading::kText},
-    {"shop", "contact", Reading::kText},
-    {"shop", "email", Reading::kText},
-    {"shop", "tel", Reading::kText},
-    {"shop", "mobile", Reading::kText},
-    {"shop", "remark", Reading::kText},
-    {"shop", "address", Reading::kText},
-    {"shop", "region_id", Reading::kText},
-    {"shop", "opn_mode", Reading::kText},
-    {"shop", "state", Reading::kInteger},
+    {"shop", "name", Reading::kLooseText},
+    {"shop", "abbrev", Reading::kLooseText},
+    {"shop", "contact", Reading::kLooseText},
+    {"shop", "email", Reading::kLooseText},
+    {"shop", "tel", Reading::kLooseText},
+    {"shop", "mobile", Reading::kLooseText},
+    {"shop", "remark", Reading::kLooseText},
+    {"shop", "address", Reading::kLooseText},
+    {"shop", "region_id", Reading::kLooseText},
+    {"shop", "opn_mode", Reading::kLooseText},
+    {"shop", "state", Reading::kLoose},
     {"shop", "manager_ids", Reading::kKeys},
     {"shop", "clerk_ids", Reading::kKeys},
     {"shop.add", "practise_date", Reading::kDay},
     {"user", "code", Reading::kText},
-    {"user", "name", Reading::kText},
-    {"user", "email", Reading::kText},
-    {"user", "mobile", Reading::kText},
-    {"user", "remark", Reading::kText},
+    {"user", "name", Reading::kLooseText},
+    {"user", "email", Reading::kLooseText},
+    {"user", "mobile", Reading::kLooseText},
+    {"user", "remark", Reading::kLooseText},
     {"user", "role_ids", Reading::kKeys},
-    {"user", "state", Reading::kInteger},
+    {"user", "state", Reading::kLoose},
+    {"user", "isadmin", Reading::kLoose},
     {"user", "position", Reading::kInteger},
     {"salesman", "code", Reading::kText},
-    {"salesman", "name", Reading::kText},
-    {"salesman", "mobile", Reading::kText},
-    {"salesman", "shop_id", Reading::kText},
-    {"salesman", "remark", Reading::kText},
-    {"salesman", "sex", Reading::kText},
+    {"salesman", "name", Reading::kLooseText},
+    {"salesman", "mobile", Reading::kLooseText},
+    {"salesman", "shop_id", Reading::kLooseText},
+    {"salesman", "remark", Reading::kLooseText},
+    {"salesman", "sex", Reading::kLooseText},
+    {"salesman", "married", Reading::kLoose},
+    {"salesman", "state", Reading::kLoose},
     {"salesman", "work_date", Reading::kDay},
     {"salesman", "birthdate", Reading::kDay},
     {"brand.add", "code", Reading::kLoose},
-    {"brand", "name", Reading::kText},
-    {"brand", "website", Reading::kText},
-    {"brand", "remark", Reading::kText},
-    {"brand", "order_index", Reading::kInteger},
-    {"brand", "state", Reading::kInteger},
+    {"brand", "name", Reading::kLooseText},
+    {"brand", "website", Reading::kLooseText},
+    {"brand", "remark", Reading::kLooseText},
+    {"brand", "order_index", Reading::kLoose},
+    {"brand", "state", Reading::kLoose},
     {"customer", "code", Reading::kText},
-    {"customer", "name", Reading::kText},
-    {"customer", "abbrev", Reading::kText},
-    {"customer", "mobile", Reading::kText},
-    {"customer", "remark", Reading::kText},
-    {"customer", "salesman_id", Reading::kText},
-    {"customer", "opn_mode", Reading::kText},
+    {"customer", "name", Reading::kLooseText},
+    {"customer", "abbrev", Reading::kLooseText},
+    {"customer", "mobile", Reading::kLooseText},
+    {"customer", "remark", Reading::kLooseText},
+    {"customer", "salesman_id", Reading::kLooseText},
+    {"customer", "opn_mode", Reading::kLooseText},
     {"customer", "credit", Reading::kMoney},
     {"customer", "discount", Reading::kMoney},
     {"customer", "tag_ids", Reading::kKeys},
-    {"customer", "state", Reading::kInteger},
+    {"customer", "state", Reading::kLoose},
+    {"customer", "balance_price_get_from_goods", Reading::kLoose},
+    {"customer", "is_default", Reading::kLoose},
+    {"warehouse", "code", Reading::kText},
+    {"warehouse", "name", Reading::kLooseText},
+    {"warehouse", "contact", Reading::kLooseText},
+    {"warehouse", "remark", Reading::kLooseText},
+    {"warehouse", "state", Reading::kLoose},
+    {"warehouse", "order_index", Reading::kLoose},
+    {"company", "code", Reading::kText},
+    {"company", "name", Reading::kLooseText},
+    {"company", "tel", Reading::kLooseText},
+    {"company", "address", Reading::kLooseText},
     {"goods", "code", Reading::kText},
-    {"goods", "name", Reading::kText},
-    {"goods", "size_group_id", Reading::kText},
-    {"goods", "remark", Reading::kText},
+    {"goods", "name", Reading::kLooseText},
+    {"goods", "size_group_id", Reading::kLooseText},
+    {"goods", "remark", Reading::kLooseText},
+    {"goods", "category_id", Reading::kLooseText},
     {"goods", "colors", Reading::kRows},
     {"goods", "sizes", Reading::kRows},
     {"goods", "unit_price", Reading::kMoney},
     {"goods", "purchase_price", Reading::kMoney},
     {"goods", "whole_price", Reading::kMoney},
-    {"goods", "state", Reading::kInteger},
+    {"goods", "state", Reading::kLoose},
 };
 
 // The members of a bill's goods line (`detail`) and of each of the line's cells, as the bills' line
@@ -319,6 +343,16 @@ Reading ReadingOn(std::string_view path, std::string_view member) {
         bill != nullptr && bill->short_day_refused)
         return Reading::kWholeDay;
     return ReadingOf(member);
+}
+
+// The reading of common member `member` on the add or set `path` of `family`: on a record that
+// reads loosely its name and remark take any value but a NUL, and its state any value (the codes
+// it names keep their refusal).
+Reading CommonReading(std::string_view family, std::string_view path, std::string_view member) {
+    if (!testsupport::ReadsRecordLoosely(family)) return ReadingOn(path, member);
+    if (member == "state") return Reading::kLoose;
+    if (member == "name" || member == "remark") return Reading::kLooseText;
+    return ReadingOn(path, member);
 }
 
 // A member of a request and its reading; `whole`: the route is known to read it, so a refusal its
@@ -584,7 +618,7 @@ protected:
             if (members.empty())
                 for (std::string_view m : kCommonMembers)
                     if (!(verb == "set" && m == "code"))
-                        members.push_back({std::string(m), ReadingOn(path, m), false});
+                        members.push_back({std::string(m), CommonReading(family, path, m), false});
             WalkRoute(
                 route, path, members,
                 [&](const std::vector<std::pair<std::string, std::string>>& sent) {
