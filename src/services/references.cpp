@@ -79,6 +79,16 @@ constexpr std::string_view kAttachmentShows =
     "its attachments: the get of the bill or record lists them, so the next of its number would show them "
     "(the files stay where they are)";
 
+// The attachments of a record of `kind`, stored under BillAttachment.BillType `type`.
+constexpr Reference Attachments(K kind, std::string_view type) {
+    return {.kind = kind,
+            .table = "BillAttachment",
+            .column = "BillID",
+            .on_delete = R::kRemoved,
+            .reason = kAttachmentShows,
+            .where = {.column = "BillType", .value = type}};
+}
+
 constexpr Reference kRecordRows[] = {
     // Customers and shops.
     Refuses(K::kCustomer, "Delivery", "Customer_ID"),
@@ -251,18 +261,8 @@ constexpr Reference kRecordRows[] = {
     Refuses(K::kCompany, "Charges", "company_id"),
     // The pictures attached to a customer or supplier record: the record's get lists them, and the
     // record's delete removes them.
-    {.kind = K::kCustomer,
-     .table = "BillAttachment",
-     .column = "BillID",
-     .on_delete = R::kRemoved,
-     .reason = kAttachmentShows,
-     .where = {.column = "BillType", .value = "AgentCustomer"}},
-    {.kind = K::kSupplier,
-     .table = "BillAttachment",
-     .column = "BillID",
-     .on_delete = R::kRemoved,
-     .reason = kAttachmentShows,
-     .where = {.column = "BillType", .value = "ASupply"}},
+    Attachments(K::kCustomer, "AgentCustomer"),
+    Attachments(K::kSupplier, "ASupply"),
 };
 
 constexpr std::string_view kSourceShows =
