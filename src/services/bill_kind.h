@@ -100,7 +100,12 @@ struct BillKind {
     // and the kind's list reads it, so both go through this one entry. Empty: no print counter.
     std::string_view print_type{};
     std::string_view log_module{};  // SysLog.ModuleName of the kind's saves, audits and prints
-    bool posted_time = true;        // the header has PostedTime beside PostedDate (outside "635"/"820")
+    // The id of unaudit_bill_type whose name an un-audit application of the kind's bills stores in
+    // UnPostApply.BillType. Empty: no application names the kind's bills.
+    std::string_view unaudit_type{};
+    // BillAttachment.BillType of the kind's attachments. Empty: its bills have none.
+    std::string_view attachment_type{};
+    bool posted_time = true;  // the header has PostedTime beside PostedDate (outside "635"/"820")
     SaveStateReading save_state = SaveStateReading::kInteger;
     BillDayForm bill_day = BillDayForm::kDay;
     SaveTextReading save_text = SaveTextReading::kStrict;
@@ -204,9 +209,9 @@ void ChangeUnpostedBill(common::dbutil::Session& db, const BillKind& kind, std::
 void ClaimUnpostedBill(common::dbutil::Session& db, const BillKind& kind, std::string_view id, BillOp op);
 
 /// Holds the source bills `source_ids` (rows of `source_table`, "Sorting", "Delivery" …) until the
-/// transaction `tx` ends, several in one order. Every save, delete or audit that links a bill to a source bill, or sets
-/// or clears the source's flag, takes it before it reads which bills name the source and before it
-/// writes its own link: two of them at once take turns, and the later one reads what the earlier
+/// transaction `tx` ends, several in one order. Every save, delete or audit that links a bill to a source
+/// bill, or sets or clears the source's flag, takes it before it reads which bills name the source and before
+/// it writes its own link: two of them at once take turns, and the later one reads what the earlier
 /// committed. Nothing is held for an empty id; outside a transaction it is a programming error.
 void HoldSourceBill(common::dbutil::Session& tx, std::string_view source_table, std::vector<std::string> source_ids);
 

@@ -3,6 +3,7 @@
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
 #include "services/bill_kind.h"
+#include "services/bill_names.h"
 #include "services/references.h"
 #include "zucommon/util/error.h"
 
@@ -12,60 +13,6 @@
 namespace services {
 namespace {
 
-// The kinds an un-audit application names (unaudit_bill_type.id) and the bill kinds they are.
-constexpr std::pair<std::string_view, std::string_view> kUnauditKinds[] = {
-    {"sale_distribute", "sale_distribute"},
-    {"sale_outbound", "sale_outbound"},
-    {"sale_inbound_return", "sale_inbound_return"},
-    {"receipt", "receipt"},
-    {"receivable_fee", "receivable_fee"},
-    {"purchase_inbound", "purchase_receipt"},
-    {"purchase_outbound_return", "purchase_return"},
-    {"payment", "payment"},
-    {"payable_fee", "payable_fee"},
-    {"shop_return", "shop_return"},
-};
-
-constexpr std::string_view kUnauditTypes = "{unaudit_bill_type}";
-
-std::vector<BillNumberColumn> BuildNumberColumns() {
-    std::vector<BillNumberColumn> out;
-    // A pending application is processed later against whatever bill then has its number, so it
-    // holds the bill; a processed one is the record of an un-audit done, which nothing processes
-    // again, and the bill it un-audited may go.
-    for (const auto& [type, kind] : kUnauditKinds)
-        out.push_back({"UnPostApply", "BillNo", kind, NumberRule::kHolds,
-                       "UnPostedDate is null and BillType in (select name from " +
-                           std::string(kUnauditTypes) + " where id = '" + std::string(type) + "')",
-                       "UnPostApplyID", "反审核申请单",
-                       "processing a pending application un-audits the bill that has its number then"});
-    // The print count of a bill is the bill's own: the kind's list shows it as printed.
-    for (const BillKind& kind : BillKinds())
-        if (!kind.print_type.empty())
-            out.push_back({"BillPrint",
-                           "BillNo",
-                           kind.name,
-                           NumberRule::kOwn,
-                           "BillType = '" + std::string(kind.print_type) + "'",
-                           {},
-                           {},
-                           "the kind's list and print data show the count as the bill's"});
-    return out;
-}
-
-const std::vector<BillNumberColumn>& NumberColumns() {
-    static const std::vector<BillNumberColumn> columns = BuildNumberColumns();
-    return columns;
-}
-
-// The row condition with the application schema's tables named; fixed text of the table above.
-std::string ConditionSql(const BillNumberColumn& c) {
-    std::string sql = c.condition;
-    if (const auto at = sql.find(kUnauditTypes); at != std::string::npos)
-        sql.replace(at, kUnauditTypes.size(), common::dbutil::FullTableName("unaudit_bill_type"));
-    return sql;
-}
-
 bool NamesTable(const Reference& c, const BillKind& kind) {
     return GetBillKind(c.source_kind).header_table == kind.header_table;
 }
@@ -74,11 +21,14 @@ bool Blank(std::string_view id) {
     return id.find_first_not_of(' ') == std::string_view::npos;
 }
 
+// A row outside the bill headers that names bills of `kind` by their number.
+bool NumberRowOf(const Reference& c, const BillKind& kind) {
+    return c.NamesBill() && !c.IsSource() && c.source_kind == kind.name;
+}
+
 bool IsSource(const BillKind& kind) {
-    for (const Reference& c : SourceReferences())
-        if (NamesTable(c, kind)) return true;
-    for (const BillNumberColumn& c : NumberColumns())
-        if (c.bill_kind == kind.name) return true;
+    for (const Reference& c : References())
+        if ((c.IsSource() && NamesTable(c, kind)) || NumberRowOf(c, kind)) return true;
     return false;
 }
 
@@ -98,11 +48,11 @@ std::optional<std::string> NamingThrough(common::dbutil::Session& db, const Refe
 // The row of a holding number column that names bill `id` of `kind`, as "<title>[<number>]".
 std::optional<std::string> NumberRowNaming(common::dbutil::Session& db, const BillKind& kind,
                                            std::string_view id) {
-    for (const BillNumberColumn& c : NumberColumns()) {
-        if (c.bill_kind != kind.name || c.rule != NumberRule::kHolds) continue;
-        if (auto row = db.QueryScalar("select top 1 rtrim(" + std::string(c.key_column) +
-                                          ") text1 from dbo.[" + std::string(c.table) + "] where " +
-                                          std::string(c.column) + " = ? and " + ConditionSql(c),
+    for (const Reference& c : References()) {
+        if (!NumberRowOf(c, kind) || !c.Refuses()) continue;
+        if (auto row = db.QueryScalar("select top 1 rtrim(" + std::string(c.naming_key) + ") text1 from " +
+                                          ReferenceTableName(c) + " where " + std::string(c.column) + " = ?" +
+                                          ReferenceCondition(c),
                                       id))
             return std::string(c.naming_title) + "[" + *row + "]";
     }
@@ -126,19 +76,9 @@ std::string SourceNamedDeleteText(const BillKind& kind, const NamingBill& naming
 }
 
 const BillKind* UnauditedBillKind(std::string_view kind_id) {
-    for (const auto& [type, kind] : kUnauditKinds)
-        if (type == kind_id) return &GetBillKind(kind);
+    for (const BillKind& kind : BillKinds())
+        if (!kind.unaudit_type.empty() && kind.unaudit_type == kind_id) return &kind;
     return nullptr;
-}
-
-std::string_view UnauditTypeOf(const BillKind& kind) {
-    for (const auto& [type, name] : kUnauditKinds)
-        if (name == kind.name) return type;
-    return {};
-}
-
-std::span<const BillNumberColumn> BillNumberColumns() {
-    return NumberColumns();
 }
 
 std::string HoldExistingBill(common::dbutil::Session& tx, const BillKind& kind, std::string_view id) {
@@ -149,11 +89,24 @@ std::string HoldExistingBill(common::dbutil::Session& tx, const BillKind& kind, 
     return std::move(*found);
 }
 
+std::string HoldAttachmentOwner(common::dbutil::Session& tx, std::string_view attachment_type,
+                                std::string_view id) {
+    for (const Reference& c : References()) {
+        if (c.table != "BillAttachment" || c.where.value != attachment_type) continue;
+        if (c.NamesBill()) return HoldExistingBill(tx, GetBillKind(c.source_kind), id);
+        const FoundNames found = HoldNamedRecords(tx, {{c.kind, std::string(id)}});
+        const FoundName& owner = found.Of(c.kind, id);
+        if (!owner.own) throw zucommon::util::Error(NamedNotFoundText(c.kind, id));
+        return *owner.own;
+    }
+    return std::string(id);
+}
+
 void DeleteOwnNumberRows(common::dbutil::Session& tx, const BillKind& kind, std::string_view id) {
-    for (const BillNumberColumn& c : NumberColumns())
-        if (c.bill_kind == kind.name && c.rule == NumberRule::kOwn)
-            tx.Exec("delete from dbo.[" + std::string(c.table) + "] where " + std::string(c.column) +
-                        " = ? and " + ConditionSql(c),
+    for (const Reference& c : References())
+        if (NumberRowOf(c, kind) && c.on_delete == OnDelete::kRemoved)
+            tx.Exec("delete from " + ReferenceTableName(c) + " where " + std::string(c.column) + " = ?" +
+                        ReferenceCondition(c),
                     std::string(id));
 }
 

@@ -11,7 +11,6 @@
 
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,41 +24,25 @@ namespace services {
 struct BillKind;
 struct Reference;
 
-/// What a bill's delete does to a row outside the bill headers that names it by its number.
-enum class NumberRule {
-    kHolds,  // the delete is refused while the row names the bill
-    kOwn,    // the row is the bill's own: removed in the delete's transaction
-};
-
-/// One column outside the bill headers that names a bill by its number (an un-audit application,
-/// a print count): so that the next bill that takes a deleted number inherits nothing.
-struct BillNumberColumn {
-    std::string_view table;      // "UnPostApply"
-    std::string_view column;     // "BillNo"
-    std::string_view bill_kind;  // the kind of the bills it names
-    NumberRule rule;
-    std::string condition;          // fixed SQL narrowing the rows to those naming a bill of the kind
-    std::string_view key_column;    // kHolds: the naming row's number, shown in the in-use text
-    std::string_view naming_title;  // kHolds: the naming row's kind in the in-use text
-    std::string_view reason;
-};
-
 /// The bill kind of an un-audit application's kind id (unaudit_bill_type.id); null for an id that
 /// names no bill kind.
 const BillKind* UnauditedBillKind(std::string_view kind_id);
-/// The un-audit application's kind id of bills of `kind`; empty when no application names them.
-std::string_view UnauditTypeOf(const BillKind& kind);
-
-/// Every column outside the bill headers that names a bill by its number, with its rule.
-std::span<const BillNumberColumn> BillNumberColumns();
-
 /// Inside the caller's transaction: holds bill `id` of `kind` as a source (the hold its delete
 /// takes first) and finds it under that hold: the number as the bill has it (FoundBillNumber).
 /// Error with the kind's not-found text when no bill of the kind has it (a blank number included).
 std::string HoldExistingBill(common::dbutil::Session& tx, const BillKind& kind, std::string_view id);
 
-/// Inside the delete's transaction, once the bill is claimed: removes every row of
-/// BillNumberColumns() that is the bill's own (its print counts …).
+/// Inside the caller's transaction: the bill or record that attachments of `attachment_type` under
+/// `id` belong to, as the attachment rows of the table of references name it (BillAttachment's
+/// BillType), held and found as HoldExistingBill and HoldNamedRecords hold and find them: its own
+/// number or code. Error with the kind's not-found text when nothing of the kind has it (a blank
+/// id included); `id` as given for a type that no row names.
+std::string HoldAttachmentOwner(common::dbutil::Session& tx, std::string_view attachment_type,
+                                std::string_view id);
+
+/// Inside the delete's transaction, once the bill is claimed: removes every row outside the bill
+/// headers that the table of references (References()) gives as the bill's own (its print counts,
+/// its attachments).
 void DeleteOwnNumberRows(common::dbutil::Session& tx, const BillKind& kind, std::string_view id);
 
 /// The bill that names bill `id` of `kind` as its source, as the first source row of the table of
@@ -78,8 +61,9 @@ std::string SourceNamedDeleteText(const BillKind& kind, const NamingBill& naming
 
 /// Inside the caller's transaction, before the claim on the bill: holds bill `id` of `kind` as a
 /// source (HoldSourceBill on its header table), then Error SourceNamedDeleteText when a bill names
-/// it (BillNamingAsSource), or the same text naming the row of BillNumberColumns() that holds it
-/// (a pending un-audit application). Nothing is held for a kind no column names.
+/// it (BillNamingAsSource), or the same text naming the row outside the bill headers that refuses
+/// it in the table of references (a pending un-audit application). Nothing is held for a kind no column
+/// names.
 void RequireSourceUnnamed(common::dbutil::Session& tx, const BillKind& kind, std::string_view id);
 
 /// A source a bill write names: a source column of the writing kind and the number it writes there.

@@ -249,7 +249,7 @@ std::string_view ReferenceTable(const MasterDef& def) {
 std::optional<Reference> NamingColumnOf(const MasterDef& def, const MasterField& f) {
     if (def.app_table || f.kind != MasterFieldKind::kColumn) return std::nullopt;
     for (const Reference& c : References())
-        if (!c.IsSource() && c.Refuses() && c.table == ReferenceTable(def) && c.column == f.erp) return c;
+        if (!c.NamesBill() && c.Refuses() && c.table == ReferenceTable(def) && c.column == f.erp) return c;
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "services/references.h"
 
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "common/dbutil/db.h"
@@ -73,6 +74,20 @@ constexpr std::string_view kGoodsSupplier =
     "a goods' supplier: the goods get and the purchase entry show it; stored as sent, so the goods writes "
     "hold "
     "the supplier without requiring it";
+
+constexpr std::string_view kAttachmentShows =
+    "its attachments: the get of the bill or record lists them, so the next of its number would show them "
+    "(the files stay where they are)";
+
+// The attachments of a record of `kind`, stored under BillAttachment.BillType `type`.
+constexpr Reference Attachments(K kind, std::string_view type) {
+    return {.kind = kind,
+            .table = "BillAttachment",
+            .column = "BillID",
+            .on_delete = R::kRemoved,
+            .reason = kAttachmentShows,
+            .where = {.column = "BillType", .value = type}};
+}
 
 constexpr Reference kRecordRows[] = {
     // Customers and shops.
@@ -244,6 +259,10 @@ constexpr Reference kRecordRows[] = {
     // The money bills' company: their lists and gets show its name.
     Refuses(K::kCompany, "Payment", "company_id"),
     Refuses(K::kCompany, "Charges", "company_id"),
+    // The pictures attached to a customer or supplier record: the record's get lists them, and the
+    // record's delete removes them.
+    Attachments(K::kCustomer, "AgentCustomer"),
+    Attachments(K::kSupplier, "ASupply"),
 };
 
 constexpr std::string_view kSourceShows =
@@ -311,7 +330,7 @@ std::vector<Reference> BuildReferences() {
     std::vector<Reference> out(std::begin(kRecordRows), std::end(kRecordRows));
     const auto add = [&](Reference r) {
         for (const Reference& c : out)
-            if (!c.IsSource() && c.kind == r.kind && c.table == r.table && c.column == r.column) return;
+            if (!c.NamesBill() && c.kind == r.kind && c.table == r.table && c.column == r.column) return;
         out.push_back(r);
     };
     for (const BillKind& kind : BillKinds()) {
@@ -332,6 +351,64 @@ std::vector<Reference> BuildReferences() {
     for (Reference r : kSourceRows) {
         r.table = GetBillKind(r.naming_kind).header_table;
         out.push_back(r);
+    }
+    for (const BillKind& kind : BillKinds()) {
+        // The ERP's operation logs of the bill's saves, audits and prints record what was done to
+        // the number; no list, get or print of a bill reads them.
+        if (!kind.letter.empty())
+            for (const auto& [table, column] : {std::pair{"SysLog", "F1"}, {"LogData", "BillNo"}})
+                out.push_back({.table = table,
+                               .column = column,
+                               .on_delete = R::kNotShown,
+                               .reason =
+                                   "the ERP's operation log of what was done to the number; no list, get or "
+                                   "print of a bill reads it",
+                               .source_kind = kind.name});
+        if (!kind.unaudit_type.empty()) {
+            // A pending application is processed later against whatever bill then has its number,
+            // so it holds the bill. A processed one is the record of an un-audit done: its get and
+            // the application list show its number as text and join no bill, and nothing processes
+            // it again, so the bill it un-audited may go.
+            const RowCondition of_kind{.column = "BillType",
+                                       .value = kind.unaudit_type,
+                                       .names_of = "unaudit_bill_type",
+                                       .pending = "UnPostedDate"};
+            out.push_back({.table = "UnPostApply",
+                           .column = "BillNo",
+                           .on_delete = R::kRefuses,
+                           .reason = "a pending un-audit application: processing it un-audits the bill that "
+                                     "has its number then",
+                           .source_kind = kind.name,
+                           .where = of_kind,
+                           .naming_key = "UnPostApplyID",
+                           .naming_title = "反审核申请单"});
+            RowCondition done = of_kind;
+            done.done = true;
+            out.push_back({.table = "UnPostApply",
+                           .column = "BillNo",
+                           .on_delete = R::kNotShown,
+                           .reason =
+                               "a processed un-audit application, the record of an un-audit done: its get "
+                               "and the application list show the number as text and join no bill, and "
+                               "nothing processes it again",
+                           .source_kind = kind.name,
+                           .where = done});
+        }
+        if (!kind.print_type.empty())
+            out.push_back({.table = "BillPrint",
+                           .column = "BillNo",
+                           .on_delete = R::kRemoved,
+                           .reason = "the bill's print count: the kind's list and print data show it as the "
+                                     "bill's",
+                           .source_kind = kind.name,
+                           .where = {.column = "BillType", .value = kind.print_type}});
+        if (!kind.attachment_type.empty())
+            out.push_back({.table = "BillAttachment",
+                           .column = "BillID",
+                           .on_delete = R::kRemoved,
+                           .reason = kAttachmentShows,
+                           .source_kind = kind.name,
+                           .where = {.column = "BillType", .value = kind.attachment_type}});
     }
     return out;
 }
@@ -357,7 +434,21 @@ std::string_view OnDeleteName(OnDelete rule) {
 }
 
 bool Reference::Names(NamedKind of) const {
-    return !IsSource() && kind == (of == K::kShop ? K::kCustomer : of);
+    return !NamesBill() && kind == (of == K::kShop ? K::kCustomer : of);
+}
+
+std::string ReferenceCondition(const Reference& r) {
+    const RowCondition& w = r.where;
+    std::string sql;
+    if (!w.column.empty()) {
+        const std::string value = common::dbutil::QuoteLiteral(w.value);
+        sql += " and " + std::string(w.column) +
+               (w.names_of.empty() ? " = " + value
+                                   : " in (select name from " + common::dbutil::FullTableName(w.names_of) +
+                                         " where id = " + value + ")");
+    }
+    if (!w.pending.empty()) sql += " and " + std::string(w.pending) + (w.done ? " is not null" : " is null");
+    return sql;
 }
 
 std::span<const Reference> References() {
@@ -379,10 +470,11 @@ void ClearReferences(common::dbutil::Session& tx, NamedKind kind, std::string_vi
     for (const Reference& r : References()) {
         if (!r.Names(kind)) continue;
         const std::string column(r.column);
+        const std::string where = " where " + column + " = ?" + ReferenceCondition(r);
         if (r.on_delete == R::kRemoved)
-            tx.Exec("delete from " + ReferenceTableName(r) + " where " + column + " = ?", std::string(code));
+            tx.Exec("delete from " + ReferenceTableName(r) + where, std::string(code));
         else if (r.on_delete == R::kEmptied)
-            tx.Exec("update " + ReferenceTableName(r) + " set " + column + " = null where " + column + " = ?",
+            tx.Exec("update " + ReferenceTableName(r) + " set " + column + " = null" + where,
                     std::string(code));
     }
 }

@@ -40,8 +40,21 @@ enum class OnDelete {
 /// "refuses", "removed", "emptied", "not shown".
 std::string_view OnDeleteName(OnDelete rule);
 
-/// One column that names a master record (`source_kind` empty) or a bill (a bill source: a header
-/// column of the bill kind `naming_kind` naming a bill of `source_kind`).
+/// The rows of a reference's table that the reference speaks for, where one column holds the
+/// numbers of several kinds or states (BillPrint.BillNo of every kind's prints, an un-audit
+/// application pending or processed): fixed data of the table, never a request's text.
+struct RowCondition {
+    std::string_view column = {};    // "BillType": the column that says what the row names
+    std::string_view value = {};     // "Wout": its value in the rows of the reference
+    std::string_view names_of = {};  // an application table whose `name` of id `value` the column holds
+    std::string_view pending = {};   // a column null while the row is pending ("UnPostedDate")
+    bool done = false;               // with `pending`: the rows where it is set instead
+    bool empty() const { return column.empty() && pending.empty(); }
+};
+
+/// One column that names a master record (`source_kind` empty) or a bill: a bill source (a header
+/// column of the bill kind `naming_kind` naming a bill of `source_kind`), or a bill number outside
+/// the bill headers (`naming_kind` empty: an un-audit application, a print count, an attachment).
 struct Reference {
     NamedKind kind = NamedKind::kCustomer;  // record rows; customers and shops share kCustomer
     std::string_view table;                 // unqualified; an application table when `app`
@@ -64,8 +77,17 @@ struct Reference {
     // Bill sources: a column of the naming row that holds the source's number when the row is the
     // source's own (written by the source's save, removed by its delete): it never holds the source.
     std::string_view own_mark = {};
+    // Only the rows of the table that meet it name what the row names (empty: every row).
+    RowCondition where = {};
+    // A refusing bill number outside the bill headers: the naming row's own number and its kind,
+    // shown in the in-use text ("此出货单已经被反审核申请单[F…]引用，不能删除").
+    std::string_view naming_key = {};
+    std::string_view naming_title = {};
 
-    bool IsSource() const { return !source_kind.empty(); }
+    /// Whether the row names a bill by its number (a source or a number outside the headers).
+    bool NamesBill() const { return !source_kind.empty(); }
+    /// Whether the row is a bill source: a header column of another bill kind.
+    bool IsSource() const { return NamesBill() && !naming_kind.empty(); }
     /// Whether the row names records of `kind` (a shop's rows are a customer's).
     bool Names(NamedKind of) const;
     /// Whether the delete of a record of the row's kind is refused while the row names it.
@@ -73,8 +95,9 @@ struct Reference {
 };
 
 /// The table of references: the record rows (bill headers, goods and size rows of every bill kind,
-/// stock rows, the records' own rows, other records' fields, rights rows …) and the bill source
-/// rows, each once.
+/// stock rows, the records' own rows, other records' fields, rights rows …), the bill source rows
+/// and the bill numbers outside the headers (un-audit applications, print counts, attachments),
+/// each once.
 std::span<const Reference> References();
 
 /// The row's table as SQL names it: dbo.[T], or the application schema's table for `app`.
@@ -82,6 +105,10 @@ std::string ReferenceTableName(const Reference& r);
 
 /// The bill source rows of References(), in its order.
 std::span<const Reference> SourceReferences();
+
+/// " and <condition>" narrowing the row's table to the rows that name what the row names (fixed
+/// text of the table); empty for a row without a condition.
+std::string ReferenceCondition(const Reference& r);
 
 /// Inside a record delete's transaction, after its in-use test: removes the rows of the table that
 /// are the record's own (OnDelete::kRemoved) and empties the fields of other records that name it

@@ -17,12 +17,14 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "common/config/config.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/size_columns.h"
 #include "common/dbutil/text_util.h"
@@ -37,6 +39,7 @@
 #include "support/handler_tsql_fixture.h"
 #include "support/race_harness.h"
 #include "support/slice_types.h"
+#include "support/temp_folder.h"
 
 namespace httpsrv::vantoq::named_race {
 namespace {
@@ -436,7 +439,7 @@ std::string IntegrityCountsSql(common::dbutil::Session& db) {
     const auto has = [&](std::string_view table) { return present.contains(dbutil::ToLowerAscii(table)); };
     std::map<std::pair<std::string, std::string>, std::set<K>> columns;
     for (const services::Reference& c : services::References())
-        if (!c.IsSource() && c.Refuses() && !c.held_only && has(c.table))
+        if (!c.NamesBill() && c.Refuses() && !c.held_only && has(c.table))
             columns[{std::string(c.table), std::string(c.column)}].insert(c.kind);
     std::vector<std::string> counts;
     for (const auto& [at, kinds] : columns) {
@@ -568,6 +571,9 @@ struct RouteBody {
     std::string body;
     std::vector<std::pair<std::string, std::string>> made_by = {};  // route and body, each answer's id the next {ID}
     std::string label = {};  // the walk's name of the route; empty: `route`
+    // A body of the bill walk only: it names a bill by its number, and the records it names are
+    // the walk data's (the record probe and walks pass over it).
+    bool bill_walk_only = false;
 };
 
 struct Placeholder {
@@ -604,6 +610,12 @@ std::string LinesTemplate(const std::string& goods, const std::string& colour) {
            colour + R"(","size_id":"M1","quantity":2}]}])";
 }
 
+// A draft of kind `k` of the walk data's records, `extra` data keys first.
+std::string DraftBody(const testsupport::RaceKind& k, const std::string& extra = {}) {
+    return std::string(R"({"fields":[],"data":{)") + extra + k.head + R"(,"bill_date":"2030-05-02",)" +
+           (k.money ? std::string(R"("amount":50)") : LinesTemplate("A", "RED")) + "}}";
+}
+
 // The route families that run a bill kind's handlers under another name (the company's twins, the
 // order module's sale orders): each is walked with the kind's bodies.
 constexpr std::pair<std::string_view, std::string_view> kTwinFamilies[] = {
@@ -629,9 +641,7 @@ void AddBillRouteBodies(std::vector<RouteBody>& out) {
         const std::string add = data + (k.audit_by_set ? "" : R"(,"state":1)") + "}}";
         const std::string round_draft = data + "}}";
         // A draft of the walk data's records, then set to name the round's.
-        const std::string draft =
-            std::string(R"({"fields":[],"data":{)") + k.head + R"(,"bill_date":"2030-05-02",)" +
-            (k.money ? std::string(R"("amount":50)") : LinesTemplate("A", "RED")) + "}}";
+        const std::string draft = DraftBody(k);
         const std::string set = R"({"id":"{ID}","fields":[],"data":{)" + HeadTemplate(k.head) +
                                 R"(,"bill_date":"2030-05-02",)" + tail + "}}";
         std::vector<std::string> families{k.family};
@@ -700,6 +710,80 @@ void AddBillRouteBodies(std::vector<RouteBody>& out) {
         {"/payment_multipay.add",
          R"({"fields":[],"data":{"supplier_id":"{V}","bill_date":"2030-05-02","pay_datas":[{"id":"现金","amount":10}]}})"});
     out.push_back({"/shop_daybalance.set", R"({"shop_id":"{S}","balance_date":"2030-05-02"})"});
+}
+
+// The data keys of the adds that name a bill of another kind by its number (a source, a money
+// bill's link), as the Parts name them: the naming kind, the key, the kind of the bill named.
+// Written here apart from the table of references, whose source rows must be these.
+struct BillLinkKey {
+    const char* naming;
+    const char* key;
+    const char* source;
+};
+constexpr BillLinkKey kBillLinkKeys[] = {
+    {"sale_outbound", "distribute_id", "sale_distribute"},
+    {"warehouse_moveout", "moveout_cmd_id", "warehouse_moveout_cmd"},
+    {"sale_distribute", "order_id", "sale_order"},
+    {"sale_inbound_return", "return_id", "shop_return"},
+    {"purchase_receipt", "purchase_id", "purchase_order"},
+    {"warehouse_movein", "moveout_id", "warehouse_moveout"},
+    {"shop_receipt", "outbound_id", "sale_outbound"},
+    {"shop_receipt", "order_id", "sale_order"},
+    {"shop_movein", "moveout_id", "shop_moveout"},
+    {"receipt", "sale_outbound_id", "sale_outbound"},
+    {"receipt", "sale_distribute_id", "sale_distribute"},
+    {"receipt", "sale_inbound_return_id", "sale_inbound_return"},
+    {"receivable_fee", "sale_outbound_id", "sale_outbound"},
+    {"payment", "purchase_outbound_return_id", "purchase_return"},
+    {"payment", "purchase_inbound_id", "purchase_receipt"},
+    {"payment", "shop_purchase_outbound_return_id", "shop_purchase_return"},
+    {"payment", "shop_purchase_inbound_id", "shop_purchase_receipt"},
+};
+
+const testsupport::RaceKind& RaceKindOf(std::string_view kind) {
+    for (const testsupport::RaceKind& k : testsupport::kRaceKinds)
+        if (k.kind == kind) return k;
+    throw std::logic_error("no race kind " + std::string(kind));
+}
+
+// The write routes that name a bill by its number outside the double send's verbs: a print
+// counts it, an attachment is stored for it.
+bool IsBillNumberWrite(std::string_view path) {
+    return path.ends_with(".print") || path == "/billattachment.updateimages";
+}
+
+// The bill walk's bodies, each naming a draft of a kind of the walk data's records ("{ID}",
+// made first): its print, its attachment, an un-audit application of it, and every add that names
+// it by a key of kBillLinkKeys.
+void AddBillNumberBodies(std::vector<RouteBody>& out) {
+    const httpsrv::RouteMap& routes = testsupport::AllPostRoutes();
+    for (const testsupport::RaceKind& k : testsupport::kRaceKinds) {
+        const services::BillKind& kind = services::GetBillKind(k.kind);
+        const std::string family = "/" + std::string(k.family), name(k.kind);
+        const std::vector<std::pair<std::string, std::string>> made = {{family + ".add", DraftBody(k)}};
+        if (routes.count(family + ".print") > 0)
+            out.push_back({family + ".print", R"({"id":"{ID}"})", made, name + ".print", true});
+        if (!kind.attachment_type.empty())
+            out.push_back({"/billattachment.updateimages",
+                           R"({"bill_type":")" + std::string(kind.attachment_type) +
+                               R"(","bill_id":"{ID}","attachments":[{"imgurl":"vantoq/files/bill/{X}.png",)"
+                               R"("remark":"{X}"}]})",
+                           made, "billattachment.updateimages " + name, true});
+        if (!kind.unaudit_type.empty())
+            out.push_back({"/unaudit_apply.add",
+                           R"({"fields":[],"data":{"bill_type_id":")" + std::string(kind.unaudit_type) +
+                               R"(","bill_code":"{ID}","remark":"{X}"}})",
+                           made, "unaudit_apply.add " + name, true});
+    }
+    for (const BillLinkKey& l : kBillLinkKeys) {
+        const testsupport::RaceKind& naming = RaceKindOf(l.naming);
+        const testsupport::RaceKind& source = RaceKindOf(l.source);
+        out.push_back({"/" + std::string(naming.family) + ".add",
+                       DraftBody(naming, "\"" + std::string(l.key) + R"(":"{ID}",)"),
+                       {{"/" + std::string(source.family) + ".add", DraftBody(source)}},
+                       std::string(l.naming) + ".add " + l.key,
+                       true});
+    }
 }
 
 // How the walk writes one family of the master records and the other writes outside the bill
@@ -788,9 +872,11 @@ const std::vector<RouteBody>& RouteBodies() {
         std::vector<RouteBody> out;
         const httpsrv::RouteMap& routes = testsupport::AllPostRoutes();
         AddBillRouteBodies(out);
-        out.push_back({"/stock_adjust_goods.save",
-                       R"({"unit_type":"warehouse","unit_id":"{W}","goods_id":"{G}","stocks":[{"color_id":"C02",)"
-                       R"("size":"M1","qty":3}]})"});
+        AddBillNumberBodies(out);
+        out.push_back(
+            {"/stock_adjust_goods.save",
+             R"({"unit_type":"warehouse","unit_id":"{W}","goods_id":"{G}","stocks":[{"color_id":"C02",)"
+             R"("size":"M1","qty":3}]})"});
         out.push_back({"/stock_adjust_goods.save",
                        R"({"unit_type":"shop","unit_id":"{S}","goods_id":"{G}","stocks":[{"color_id":"C02",)"
                        R"("size":"M1","qty":3}]})",
@@ -1024,7 +1110,8 @@ std::string NoPairReason(const RouteBody& r, const std::string& code) {
                      " is unchecked: " + std::string(c.reason);
     if (!reason.empty()) return reason;
     return named ? "its rows name none of the records its body names"
-                 : "its body names no record of another kind (it writes the record itself, a dictionary entry or "
+                 : "its body names no record of another kind (it writes the record itself, a dictionary "
+                   "entry or "
                    "a setting)";
 }
 
@@ -1053,7 +1140,7 @@ std::vector<RoutePair> RunRouteProbe(int slice, std::vector<std::string>* unpair
         }
         if (probed != nullptr) ++*probed;
         for (const RouteBody* r : found->second) {
-            if (slice >= 0 && SliceOf(*r) != slice) continue;
+            if (r->bill_walk_only || (slice >= 0 && SliceOf(*r) != slice)) continue;
             const std::string code = "PB" + std::to_string(++n);
             const std::string label = r->label.empty() ? r->route : r->label;
             const std::string body = MakeRound(*walk_db, *r, code, "");
@@ -1287,7 +1374,7 @@ TYPED_TEST(NamedWalkTsql, EveryChangeOfARecordBesideEachWriteRouteNamingIt) {
         std::cout << "walk route with no pair: " << u << "\n";
     std::set<services::NamedKind> unchecked;
     for (const services::Reference& c : services::References())
-        if (!c.IsSource() && !services::IsCheckedKind(c.kind) && unchecked.insert(c.kind).second)
+        if (!c.NamesBill() && !services::IsCheckedKind(c.kind) && unchecked.insert(c.kind).second)
             std::cout << "walk kind not raced: " << static_cast<int>(c.kind) << ": " << c.reason << "\n";
 }
 
@@ -1547,6 +1634,7 @@ TEST_F(NamedColumnsTsql, EveryColumnTheWritesFillWithCodesOfAKindIsInTheTableOfR
     // those whose records a draft of the walk data's goods makes first, before that goods goes.
     int probe = 0;
     for (const RouteBody& r : RouteBodies()) {
+        if (r.bill_walk_only) continue;
         const std::string code = "CT" + std::to_string(++probe);
         const std::string body = MakeRound(Db(), r, code, "");
         const Answer a = Call(r.route, body);
@@ -1683,6 +1771,15 @@ TEST_F(NamedRaceTsql, TheRetailSaleHoldsItsShopWithoutRequiringIt) {
     }
 }
 
+// The tables that keep a deleted number and that no reader shows (searched: every list, get and
+// print of the records and bills, the money functions): the ERP's operation logs, which record what
+// was done to the number. Written here apart from the table of references, whose "not shown" rows
+// must be of these.
+bool IsUnreadLog(const std::string& table) {
+    const std::string t = dbutil::ToLowerAscii(table);
+    return t == "syslog" || t == "logdata";
+}
+
 // The record kinds of the number walk: the placeholder of the walk's bodies whose record it
 // deletes and takes again, the delete, the add that takes the code again ("%s" the code) and what
 // the delete answers while a row naming the record refuses it.
@@ -1739,29 +1836,35 @@ std::map<std::string, int64_t> RefusingRows(services::NamedKind kind, const std:
 }
 
 // Every text column of every table of the ERP and the application schema holding `code`, with its
-// rows: "schema.table.column" → count.
+// rows: "table.column" → count. The columns are read once a process; the scan is a few statements
+// of one count a column each, as a scan a table a statement would take minutes on the engine.
 std::map<std::string, int64_t> ScanCode(const std::string& code, const std::string& schema) {
-    std::map<std::string, std::vector<std::string>> by_table;
-    for (const auto col : walk_db->Query(
-             "select c.table_schema s, c.table_name t, c.column_name c from information_schema.columns c "
-             "join information_schema.tables t on t.table_schema = c.table_schema and t.table_name = "
-             "c.table_name "
-             "where t.table_type = 'BASE TABLE' and c.data_type in ('varchar','nvarchar','char','nchar') "
-             "and c.table_schema in ('dbo', ?) order by 1, 2, 3",
-             schema))
-        by_table[col.Text("s") + "." + col.Text("t")].push_back(col.Text("c"));
+    static std::map<std::string, std::vector<std::tuple<std::string, std::string, std::string>>> columns_of;
+    auto& columns = columns_of[schema];
+    if (columns.empty())
+        for (const auto col : walk_db->Query(
+                 "select c.table_schema s, c.table_name t, c.column_name c from information_schema.columns c "
+                 "join information_schema.tables t on t.table_schema = c.table_schema and t.table_name = "
+                 "c.table_name "
+                 "where t.table_type = 'BASE TABLE' and c.data_type in ('varchar','nvarchar','char','nchar') "
+                 "and c.table_schema in ('dbo', ?) order by 1, 2, 3",
+                 schema))
+            columns.emplace_back(col.Text("s"), col.Text("t"), col.Text("c"));
+    const std::string quoted = "'" + Replaced(code, "'", "''") + "'";
     std::map<std::string, int64_t> found;
-    for (const auto& [table, columns] : by_table) {
-        const std::string schema = table.substr(0, table.find('.')), name = table.substr(table.find('.') + 1);
+    constexpr size_t kChunk = 400;
+    for (size_t from = 0; from < columns.size(); from += kChunk) {
         std::string sql;
-        for (size_t i = 0; i < columns.size(); ++i)
-            sql += std::string(i == 0 ? "select " : ", ") + "count(case when [" + columns[i] + "] = '" +
-                   code + "' then 1 end) n" + std::to_string(i);
-        const auto rows = walk_db->Query(sql + " from [" + schema + "].[" + name + "]");
-        if (rows.empty()) continue;
-        for (size_t i = 0; i < columns.size(); ++i)
-            if (const int64_t n = rows[0].Int("n" + std::to_string(i)); n > 0)
-                found[name + "." + columns[i]] = n;
+        for (size_t i = from; i < std::min(columns.size(), from + kChunk); ++i) {
+            const auto& [s, t, c] = columns[i];
+            sql += (sql.empty() ? "" : " union all ") + std::string("select ") + std::to_string(i) +
+                   " k, count(*) n from [" + s + "].[" + t + "] where [" + c + "] = " + quoted;
+        }
+        for (const auto row : walk_db->Query(sql))
+            if (const int64_t n = row.Int("n"); n > 0) {
+                const auto& [s, t, c] = columns.at(static_cast<size_t>(row.Int("k")));
+                found[t + "." + c] += n;
+            }
     }
     return found;
 }
@@ -1834,7 +1937,7 @@ void NumberWalkTsql::Walk(int kind) {
     std::vector<const RouteBody*> naming;
     for (const RouteBody& r : RouteBodies())
         for (const Placeholder* n : NamedPlaceholders(r))
-            if (n == &p && r.route != k.del) naming.push_back(&r);
+            if (n == &p && r.route != k.del && !r.bill_walk_only) naming.push_back(&r);
     // Each route on a record of its own first: whether its rows refuse the delete.
     int n = 0, holding = 0, leaving = 0, answered = 0;
     std::map<std::string, std::set<std::string>> holds;  // "table.column" → the routes
@@ -1885,6 +1988,9 @@ void NumberWalkTsql::Walk(int kind) {
             << k.mark << " " << code << ": " << count << " rows of " << at << " name the deleted record"
             << (c == nullptr ? std::string(" and it is in no row of the table of references")
                              : ", and its rule is " + std::string(services::OnDeleteName(c->on_delete)));
+        // "Not shown" only where the readers were searched and none reads the table.
+        EXPECT_TRUE(IsUnreadLog(at.substr(0, at.find('.'))))
+            << k.mark << " " << code << ": " << at << " is left, and readers show it";
     }
     // The code taken again: a new record, whose add finds under its code only its own rows and
     // those no reader shows.
@@ -1924,6 +2030,279 @@ void NumberWalkTsql::Walk(int kind) {
               << " emptied, " << rules[services::OnDelete::kNotShown] << " not shown\n";
 }
 
+// What a bill's delete does to a row of another table that names the bill by its number, as the
+// Parts and the readers of each table read it (searched: every list, get and print of the bill
+// kinds, the un-audit application's list and get, the money functions), written here apart from
+// the table of references, whose rules must be these. `rows` narrows the table's rows (fixed SQL;
+// "" every row). A header of another bill kind naming it (a source, a money bill's link) refuses.
+struct BillNumberRule {
+    const char* table;
+    const char* rows;
+    const char* rule;
+};
+constexpr BillNumberRule kBillNumberRules[] = {
+    // processed later against whatever bill then has the number
+    {"UnPostApply", "UnPostedDate is null", "refuses"},
+    // an un-audit done: its list and get show the number as text and join no bill
+    {"UnPostApply", "UnPostedDate is not null", "not shown"},
+    {"BillPrint", "", "removed"},       // the print count: the kind's list shows it as the bill's
+    {"BillAttachment", "", "removed"},  // the bill's pictures: its get lists them
+};
+
+// The rows of the table of references that name bills of `kind` at `table`.`column` (a source of
+// a kind sharing the header table counts: their numbers are one key), each condition once.
+std::vector<const services::Reference*> BillRowsAt(const services::BillKind& kind, const std::string& table,
+                                                   const std::string& column) {
+    std::vector<const services::Reference*> out;
+    std::set<std::string> conditions;
+    for (const services::Reference& c : services::References()) {
+        if (!c.NamesBill() || dbutil::ToLowerAscii(std::string(c.table)) != dbutil::ToLowerAscii(table) ||
+            dbutil::ToLowerAscii(std::string(c.column)) != dbutil::ToLowerAscii(column))
+            continue;
+        if (c.source_kind != kind.name &&
+            !(c.IsSource() && services::GetBillKind(c.source_kind).header_table == kind.header_table))
+            continue;
+        if (conditions.insert(services::ReferenceCondition(c)).second) out.push_back(&c);
+    }
+    return out;
+}
+
+class BillNumberWalkTsql : public NamedRaceTsql {
+protected:
+    void WalkSlice(size_t slice, size_t slices);
+    void Walk(const testsupport::RaceKind& k, std::map<std::string, int>& counts);
+
+    testsupport::TempFolder work_;
+};
+
+// The bill walk, from the route probe's bodies: for every bill kind, a draft of the walk data's
+// records; every write route of the probe that names a bill of the kind by its number (each body
+// made by the kind's add, its own family's routes apart: applications, prints, attachments, and
+// the adds that name it by a key of kBillLinkKeys); every text column of every table scanned for
+// the number, where each row outside the bill's own tables must be a row of the table of
+// references with the rule kBillNumberRules gives it; the delete, refused while a row holds the
+// bill (each holder then deleted, as its refusal names it) and refused only then; the scan again,
+// where what is left must be rows no reader shows; the number taken again by the kind's next
+// bill. Every row of the table naming the kind that a delete removes or that refuses it is
+// written by some route, so a body dropped from the probe fails here. Prints the table of the
+// walk: kind | column | rule | reason | written, left.
+void BillNumberWalkTsql::Walk(const testsupport::RaceKind& k, std::map<std::string, int>& counts) {
+    const services::BillKind& kind = services::GetBillKind(k.kind);
+    const std::string family = "/" + std::string(k.family);
+    const httpsrv::RouteMap& routes = testsupport::AllPostRoutes();
+    if (kind.letter.empty() || routes.count(family + ".del") == 0) {
+        std::cout << "bill walk: " << k.kind << " | - | - | no number of its own or no delete\n";
+        return;
+    }
+    const std::string schema = Database().options().schema;
+    const std::string n = walk_add(family + ".add", DraftBody(k));
+    ASSERT_FALSE(n.empty()) << k.kind;
+    const auto lower = [](std::string_view t) { return dbutil::ToLowerAscii(std::string(t)); };
+    // The bill's own tables, and the number columns of the other kinds' own bills (numbers are
+    // given by table: another kind's bill may have the same text).
+    std::set<std::string> own;
+    for (std::string_view t : {kind.header_table, kind.lines.goods_table, kind.lines.detail_table,
+                               kind.staging.goods_table, kind.staging.detail_table, kind.own_table})
+        if (!t.empty()) own.insert(lower(t));
+    // The accounting rows its save writes go with its delete: their own, like its lines.
+    if (!kind.accounting_module.empty()) own.insert({"accounting", "accountinglist"});
+    const auto others_number = [&](const std::string& table, const std::string& column) {
+        // An un-audit application is numbered as bills are.
+        for (const services::Reference& c : services::References())
+            if (!c.naming_key.empty() && lower(c.table) == lower(table) && lower(c.naming_key) == lower(column))
+                return true;
+        for (const services::BillKind& other : services::BillKinds()) {
+            if (other.header_table == kind.header_table || lower(other.bill_id_column) != lower(column))
+                continue;
+            for (std::string_view t :
+                 {other.header_table, other.lines.goods_table, other.staging.goods_table})
+                if (!t.empty() && lower(t) == lower(table)) return true;
+        }
+        return false;
+    };
+    const auto headers = [&](const std::string& table) {
+        for (const services::BillKind& other : services::BillKinds())
+            if (lower(other.header_table) == lower(table)) return true;
+        return false;
+    };
+    const auto split = [](const std::string& at) {
+        return std::pair(at.substr(0, at.find('.')), at.substr(at.find('.') + 1));
+    };
+    const auto count = [&](const std::string& table_sql, const std::string& column, const std::string& more) {
+        return CountOf("select count(*) from " + table_sql + " where [" + column + "] = ?" + more, n);
+    };
+
+    // Every body of the probe naming a bill of the kind, on this one.
+    int run = 0, answered = 0;
+    for (const RouteBody& r : RouteBodies()) {
+        if (r.made_by.empty() || r.made_by[0].first != family + ".add" ||
+            (r.route.starts_with(family + ".") && !IsBillNumberWrite(r.route)))
+            continue;
+        const std::string label = r.label.empty() ? r.route : r.label;
+        if (std::any_of(r.made_by.begin() + 1, r.made_by.end(),
+                        [&](const auto& m) { return m.first.starts_with(family + "."); })) {
+            std::cout << "bill walk route not walked: " << k.kind << " | " << label
+                      << " | it audits the bill first, whose delete is then refused as audited\n";
+            continue;
+        }
+        const std::string x = "BW" + std::to_string(++run) + std::string(k.kind).substr(0, 3);
+        work_.Write("vantoq/files/bill/" + x + ".png", "picture");
+        std::vector<std::string> ids{n};
+        const auto fill = [&](std::string text) {
+            for (const Placeholder& p : kPlaceholders)
+                text = Replaced(text, p.mark, p.fallback);
+            for (size_t i = 0; i < ids.size(); ++i)
+                text = Replaced(text, "{ID" + std::to_string(i + 1) + "}", ids[i]);
+            return Replaced(Replaced(text, "{ID}", ids.back()), "{X}", x);
+        };
+        for (auto m = r.made_by.begin() + 1; m != r.made_by.end(); ++m)
+            if (std::string next = walk_add(m->first, fill(m->second)); !next.empty()) ids.push_back(next);
+        const auto [errcode, reply] = walk_call(r.route, fill(r.body));
+        if (r.bill_walk_only) EXPECT_EQ(errcode, 0) << k.kind << " | " << label << ": " << reply;
+        answered += errcode == 0 ? 1 : 0;
+        std::cout << "bill walk route: " << k.kind << " | " << label << " | errcode " << errcode << "\n";
+    }
+
+    // What the routes wrote naming the bill: rows of the table, with the rules given above.
+    const auto rule_of = [&](const std::string& table, const std::string& column,
+                             const services::Reference& c) -> std::string {
+        if (headers(table)) return "refuses";
+        if (IsUnreadLog(table)) return "not shown";
+        std::string rule;
+        for (const BillNumberRule& b : kBillNumberRules) {
+            if (lower(b.table) != lower(table)) continue;
+            const std::string rows = *b.rows ? std::string(" and (") + b.rows + ")" : "";
+            if (count(services::ReferenceTableName(c), column, services::ReferenceCondition(c) + rows) > 0)
+                rule = b.rule;
+        }
+        return rule;
+    };
+    bool holds = false;
+    const std::map<std::string, int64_t> written = ScanCode(n, schema);
+    for (const auto& [at, found] : written) {
+        const auto [table, column] = split(at);
+        if (own.contains(lower(table)) || others_number(table, column)) continue;
+        int64_t listed = 0;
+        for (const services::Reference* c : BillRowsAt(kind, table, column)) {
+            const int64_t rows =
+                count(services::ReferenceTableName(*c), column, services::ReferenceCondition(*c));
+            if (rows == 0) continue;
+            listed += rows;
+            const std::string rule = rule_of(table, column, *c);
+            EXPECT_EQ(services::OnDeleteName(c->on_delete), rule)
+                << k.kind << ": " << at << services::ReferenceCondition(*c) << " has the wrong rule";
+            holds = holds || rule == "refuses";
+        }
+        EXPECT_EQ(listed, found) << k.kind << ": " << found - listed << " rows of " << at
+                                 << " name the bill in no row of the table of references ("
+                                 << BillRowsAt(kind, table, column).size() << " rows there)";
+    }
+    // Every row of the table naming the kind that removes or refuses is written by a route: a
+    // source only where a request fills it, and then by a key the Parts name.
+    for (const services::Reference& c : services::References()) {
+        if (!c.NamesBill() || c.source_kind != kind.name || c.on_delete == services::OnDelete::kNotShown)
+            continue;
+        if (c.IsSource() && c.request_key.empty()) continue;
+        const std::string at =
+            std::string(c.table) + "." + std::string(c.column) + services::ReferenceCondition(c);
+        if (c.IsSource())
+            EXPECT_TRUE(std::any_of(
+                std::begin(kBillLinkKeys), std::end(kBillLinkKeys),
+                [&](const BillLinkKey& l) { return l.naming == c.naming_kind && l.key == c.request_key; }))
+                << at << ": " << c.request_key << " is no key the adds name a bill by";
+        const int64_t rows =
+            count(services::ReferenceTableName(c), std::string(c.column), services::ReferenceCondition(c));
+        EXPECT_GT(rows, 0) << k.kind << ": no route of the walk writes " << at;
+        std::cout << "bill walk table: " << k.kind << " | " << at << " | "
+                  << services::OnDeleteName(c.on_delete) << " | " << c.reason << " | written " << rows
+                  << "\n";
+        ++counts[std::string(services::OnDeleteName(c.on_delete))];
+    }
+
+    // The delete, refused while a row holds the bill: each holder the refusal names is deleted.
+    const std::string prefix = "此" + std::string(kind.title) + "已经被", suffix = "]引用，不能删除";
+    int refusals = 0;
+    Answer deleted = Call(family + ".del", R"({"id":")" + n + R"("})");
+    for (int i = 0; i < 40 && deleted.errcode() != 0; ++i) {
+        const std::string text = deleted.errmsg();
+        ASSERT_TRUE(text.starts_with(prefix) && text.ends_with(suffix)) << k.kind << ": " << deleted.body;
+        const std::string holder = text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+        const std::string title = holder.substr(0, holder.find('[')),
+                          id = holder.substr(holder.find('[') + 1);
+        std::string del = title == "反审核申请单" ? "/unaudit_apply.del" : "";
+        for (const testsupport::RaceKind& other : testsupport::kRaceKinds)
+            if (del.empty() && services::GetBillKind(other.kind).title == title)
+                del = "/" + std::string(other.family) + ".del";
+        ASSERT_FALSE(del.empty()) << k.kind << ": no delete of the holder " << holder;
+        ++refusals;
+        const Answer gone = Call(del, R"({"id":")" + id + R"("})");
+        ASSERT_EQ(gone.errcode(), 0) << k.kind << " holder " << holder << ": " << gone.body;
+        std::cout << "bill walk holder: " << k.kind << " | " << title << " | deleted before the bill\n";
+        deleted = Call(family + ".del", R"({"id":")" + n + R"("})");
+    }
+    ASSERT_EQ(deleted.errcode(), 0) << k.kind << ": " << deleted.body;
+    EXPECT_EQ(refusals > 0, holds) << k.kind << ": the delete was refused " << refusals
+                                   << " times, where the rows written hold it: " << holds;
+    counts["holders"] += refusals;
+
+    // What is left names no bill a reader shows.
+    const std::map<std::string, int64_t> left = ScanCode(n, schema);
+    for (const auto& [at, found] : left) {
+        const auto [table, column] = split(at);
+        if (others_number(table, column)) continue;
+        int64_t not_shown = 0;
+        for (const services::Reference* c : BillRowsAt(kind, table, column)) {
+            const int64_t rows =
+                count(services::ReferenceTableName(*c), column, services::ReferenceCondition(*c));
+            if (rows == 0) continue;
+            const std::string rule = rule_of(table, column, *c);
+            EXPECT_TRUE(rule == "not shown" && c->on_delete == services::OnDelete::kNotShown)
+                << k.kind << ": " << rows << " rows of " << at << services::ReferenceCondition(*c)
+                << " name the deleted " << n << " (rule " << services::OnDeleteName(c->on_delete) << ", here "
+                << (rule.empty() ? "none" : rule) << ")";
+            not_shown += rows;
+            std::cout << "bill walk left: " << k.kind << " | " << at << services::ReferenceCondition(*c)
+                      << " | " << rows << " | " << c->reason << "\n";
+        }
+        EXPECT_EQ(not_shown, found) << k.kind << ": " << at << " still names the deleted " << n
+                                    << " in rows no row of the table of references lists";
+        counts["left"] += static_cast<int>(not_shown);
+    }
+    EXPECT_EQ(walk_add(family + ".add", DraftBody(k)), n)
+        << k.kind << ": the next bill does not take the number again";
+    counts["kinds"] += 1;
+    counts["routes"] += run;
+    counts["answered"] += answered;
+}
+
+void BillNumberWalkTsql::WalkSlice(size_t slice, size_t slices) {
+    StartWalk(Db(), [](const std::string& path, const std::string& body) {
+        const Answer a = Call(path, body);
+        return std::pair<int64_t, std::string>(a.errcode(), a.body);
+    });
+    Configure([](auto& c) {
+        c.custom.bill_attachment_web_base_url = "/att/";
+        c.custom.bill_attachment_dir = "att";
+    });
+    const testsupport::ScopedWorkingFolder in(work_.path());
+    std::map<std::string, int> counts;
+    for (size_t i = slice; i < std::size(testsupport::kRaceKinds); i += slices)
+        Walk(testsupport::kRaceKinds[i], counts);
+    common::config::ResetConfigForTest();
+    std::cout << "bill walk slice " << slice << ": " << counts["kinds"] << " kinds, " << counts["routes"]
+              << " routes run (" << counts["answered"] << " answered ok); table rows: " << counts["refuses"]
+              << " refuses, " << counts["removed"] << " removed; " << counts["holders"]
+              << " holders deleted first, " << counts["left"] << " rows left that no reader shows\n";
+}
+
+constexpr size_t kBillWalkSlices = 4;
+template <class Slice>
+class BillNumberWalk : public BillNumberWalkTsql {};
+TYPED_TEST_SUITE(BillNumberWalk, testsupport::SliceTypes<kBillWalkSlices>);
+TYPED_TEST(BillNumberWalk, ADeletedNumberLeavesNothingForTheNextBill) {
+    this->WalkSlice(TypeParam::value, kBillWalkSlices);
+}
+
 // Every write route of the route table has a body of the walk or its reason in kRoutesLeft: a
 // body dropped from the walk fails here with its route, where before only the probe's printed
 // counts changed.
@@ -1933,7 +2312,7 @@ TEST(NamedWalkBodies, EveryWriteRouteHasABodyOrAStatedReason) {
         bodied.insert(r.route);
     int routes = 0, left = 0;
     for (const auto& [path, handler] : testsupport::AllPostRoutes()) {
-        if (!testsupport::IsDoubleSendVerb(path)) continue;
+        if (!testsupport::IsDoubleSendVerb(path) && !IsBillNumberWrite(path)) continue;
         ++routes;
         if (bodied.contains(path)) continue;
         ++left;

@@ -31,7 +31,6 @@
 #include "support/bill_tables.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/race_harness.h"
-#include "support/slice_types.h"
 
 namespace httpsrv::vantoq::source_race {
 namespace {
@@ -600,6 +599,24 @@ TEST_F(SourceRaceTsql, ANumberARequestNamesIsABillThatIsThere) {
         EXPECT_EQ(Add(k), n) << type;
         EXPECT_EQ(Count("select count(*) from BillPrint where BillNo = ?", n), 0) << type;
     }
+    // An attachment names a bill or record that is there: the next of a deleted number would list
+    // it as its own.
+    Configure([](auto& c) {
+        c.custom.bill_attachment_web_base_url = "/att/";
+        c.custom.bill_attachment_dir = "att";
+    });
+    {
+        const auto attach = [&](const std::string& type, const std::string& id) {
+            return Call("/billattachment.updateimages",
+                        R"({"bill_type":")" + type + R"(","bill_id":")" + id + R"(","attachments":[]})");
+        };
+        const std::string n = gone(outbound);
+        EXPECT_EQ(attach("Wout", n).errmsg(), "出货单[" + n + "]不存在");
+        EXPECT_THAT(attach("Wout", "  ").errmsg(), ::testing::EndsWith("不存在"));
+        EXPECT_EQ(attach("AgentCustomer", "NOPE1").errmsg(), "客户[NOPE1]不存在");
+        const Answer there = attach("Wout", dbutil::ToLowerAscii(Add(outbound)));
+        EXPECT_EQ(there.errcode(), 0) << there.body;
+    }
     // A source number of blanks only is no number: two receipts of shops without a source.
     for (const auto& [type, key, blanks] :
          {std::tuple{"shop_receipt", "outbound_id", " "}, {"shop_movein", "moveout_id", "  "}}) {
@@ -609,158 +626,6 @@ TEST_F(SourceRaceTsql, ANumberARequestNamesIsABillThatIsThere) {
             EXPECT_EQ(a.errcode(), 0) << type << ": " << a.body;
         }
     }
-}
-
-// The walk of a bill number, from the tables of sources and bill-number columns: for every bill
-// kind, one bill, then every write the tables say names it (each source column a request fills,
-// an un-audit application, a print); its delete, refused while a holder names it and then let
-// through; the number taken again by the kind's next bill; and every text column of every table
-// scanned for the number between the two. A row found is a fault unless a rule below says no
-// reader shows it. Printed as the table of the walk: kind | column | own / holds | reason.
-class NumberWalkTsql : public SourceRaceTsql {
-protected:
-    // Tables whose rows keep a deleted bill's number and why nothing shows them as the next bill's
-    // (readers searched: every list, get and print of the bill kinds, the un-audit lists, the
-    // money functions).
-    static const std::map<std::string, std::string>& Left() {
-        static const std::map<std::string, std::string> left = {
-            {"syslog",
-             "the ERP's operation log: a history of what was done to the number, which no list, "
-             "get or print of a bill reads"},
-            {"logdata", "the ERP's log of prints and saves, written only: no route of the server reads it"},
-        };
-        return left;
-    }
-
-    // The text columns of every table of the ERP and the application, by table ("[dbo].[Delivery]").
-    static const std::map<std::string, std::vector<std::string>>& TextColumns() {
-        static const std::map<std::string, std::vector<std::string>> columns = [] {
-            std::map<std::string, std::vector<std::string>> out;
-            // Read once for every kind the process walks.
-            constexpr const char* kSql =
-                "select c.table_schema s, c.table_name t, c.column_name c from information_schema.columns c "
-                "join information_schema.tables t on t.table_schema = c.table_schema and "
-                "t.table_name = c.table_name where t.table_type = 'BASE TABLE' and "
-                "c.data_type in ('varchar','nvarchar','char','nchar') and c.table_schema in ('dbo', ?)";
-            for (const auto col : Db().Query(kSql, Database().options().schema))
-                out["[" + col.Text("s") + "].[" + col.Text("t") + "]"].push_back(col.Text("c"));
-            return out;
-        }();
-        return columns;
-    }
-
-    // Whether `column` of `table` is the number of another kind's own bills (its header or lines):
-    // numbers are given by table, so another kind's bill may have the same text.
-    static bool OthersOwnNumber(const services::BillKind& kind, const std::string& table, const std::string& column) {
-        const std::string t = dbutil::ToLowerAscii(table), c = dbutil::ToLowerAscii(column);
-        for (const services::BillKind& other : services::BillKinds()) {
-            if (other.header_table == kind.header_table || dbutil::ToLowerAscii(other.bill_id_column) != c) continue;
-            for (std::string_view own : {other.header_table, other.lines.goods_table, other.staging.goods_table})
-                if (!own.empty() && t == "[dbo].[" + dbutil::ToLowerAscii(own) + "]") return true;
-        }
-        return false;
-    }
-
-    struct Holder {
-        std::string del_route;
-        std::string id;
-    };
-
-    static void WalkNumber(const RaceKind& k, int& rows, int& holds, int& own, int& left) {
-        const services::BillKind& kind = services::GetBillKind(k.kind);
-        const auto& routes = testsupport::AllPostRoutes();
-        if (kind.letter.empty() || !routes.contains("/" + std::string(k.family) + ".del")) {
-            std::cout << "number walk: " << k.kind << " | - | - | no number of its own or no delete\n";
-            return;
-        }
-        ASSERT_TRUE(TextColumns().contains("[dbo].[Delivery]")) << "the scan would read no table";
-        const std::string id = Add(k);
-        ASSERT_FALSE(id.empty()) << k.kind;
-        std::vector<Holder> holders;
-        const auto line = [&](const std::string& column, const char* rule, const std::string& reason) {
-            ++rows;
-            std::cout << "number walk: " << k.kind << " | " << column << " | " << rule << " | " << reason
-                      << "\n";
-        };
-        for (const services::Reference& c : services::SourceReferences()) {
-            if (c.source_kind != kind.name || c.request_key.empty()) continue;
-            const RaceKind& naming = *RowOf(c.naming_kind);
-            const Answer a = Call(naming, "add",
-                                  AddBody(naming, "\"" + std::string(c.request_key) + "\":\"" + id + "\","));
-            EXPECT_EQ(a.errcode(), 0) << k.kind << " <- " << c.naming_kind << ": " << a.body;
-            holders.push_back({"/" + std::string(naming.family) + ".del", Added(a)});
-            line(std::string(services::GetBillKind(c.naming_kind).header_table) + "." + std::string(c.column),
-                 "holds", "a bill that names it as its source or link");
-            ++holds;
-        }
-        for (const services::BillNumberColumn& c : services::BillNumberColumns()) {
-            if (c.bill_kind != kind.name) continue;
-            if (c.rule == services::NumberRule::kHolds) {
-                const Answer a = Call("/unaudit_apply.add", R"({"fields":[],"data":{"bill_type_id":")" +
-                                                                std::string(services::UnauditTypeOf(kind)) +
-                                                                R"(","bill_code":")" + id + R"("}})");
-                EXPECT_EQ(a.errcode(), 0) << k.kind << " application: " << a.body;
-                holders.push_back({"/unaudit_apply.del", Added(a)});
-                ++holds;
-                line(std::string(c.table) + "." + std::string(c.column), "holds", std::string(c.reason));
-            } else {
-                const std::string print = "/" + std::string(k.family) + ".print";
-                if (!routes.contains(print)) continue;
-                EXPECT_EQ(Call(print, R"({"id":")" + id + R"("})").errcode(), 0) << k.kind << " print";
-                ++own;
-                line(std::string(c.table) + "." + std::string(c.column), "own", std::string(c.reason));
-            }
-        }
-        const std::string del = R"({"id":")" + id + R"("})";
-        if (!holders.empty()) {
-            const Answer refused = Call(k, "del", del);
-            EXPECT_THAT(refused.errmsg(), ::testing::StartsWith("此" + std::string(kind.title) + "已经被"))
-                << k.kind << ": " << refused.body;
-            EXPECT_THAT(refused.errmsg(), ::testing::EndsWith("]引用，不能删除")) << k.kind;
-            for (const Holder& h : holders)
-                EXPECT_EQ(Call(h.del_route, R"({"id":")" + h.id + R"("})").errcode(), 0)
-                    << k.kind << " " << h.del_route;
-        }
-        const Answer deleted = Call(k, "del", del);
-        ASSERT_EQ(deleted.errcode(), 0) << k.kind << ": " << deleted.body;
-        // Every text column of every table, for the number the next bill takes: one test a table,
-        // then the columns of a table where it is found.
-        for (const auto& [table, columns] : TextColumns()) {
-            std::string any;
-            for (const std::string& c : columns)
-                any += std::string(any.empty() ? "" : " or ") + "[" + c + "] = ?";
-            std::vector<dbutil::Value> ids(columns.size(), dbutil::Value(id));
-            if (!Db().QueryScalar("select top 1 1 n from " + table + " where " + any, std::move(ids)))
-                continue;
-            for (const std::string& c : columns) {
-                if (OthersOwnNumber(kind, table, c)) continue;
-                if (Count("select count(*) from " + table + " where [" + c + "] = ?", id) == 0) continue;
-                const std::string name =
-                    table.substr(table.rfind('[') + 1, table.size() - table.rfind('[') - 2);
-                const auto reason = Left().find(dbutil::ToLowerAscii(name));
-                EXPECT_NE(reason, Left().end())
-                    << k.kind << ": " << table << "." << c << " still names the deleted " << id;
-                if (reason == Left().end()) continue;
-                ++left;
-                line(name + "." + c, "left", reason->second);
-            }
-        }
-        EXPECT_EQ(Add(k), id) << k.kind << ": the next bill does not take the number again";
-    }
-};
-
-constexpr size_t kNumberWalkSlices = 4;
-template <class Slice>
-class NumberWalk : public NumberWalkTsql {};
-TYPED_TEST_SUITE(NumberWalk, testsupport::SliceTypes<kNumberWalkSlices>);
-TYPED_TEST(NumberWalk, ADeletedNumberLeavesNothingForTheNextBill) {
-    int rows = 0, holds = 0, own = 0, left = 0, kinds = 0;
-    for (size_t i = TypeParam::value; i < std::size(testsupport::kRaceKinds); i += kNumberWalkSlices) {
-        ++kinds;
-        this->WalkNumber(testsupport::kRaceKinds[i], rows, holds, own, left);
-    }
-    std::cout << "number walk slice " << TypeParam::value << ": " << kinds << " kinds, " << rows
-              << " rows: " << holds << " holds, " << own << " own, " << left << " left\n";
 }
 
 }  // namespace

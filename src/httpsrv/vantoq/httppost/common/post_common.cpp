@@ -4,6 +4,7 @@
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/httppost/common/common_data.h"
 #include "services/bill_attachment.h"
+#include "services/bill_sources.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/json.h"
 
@@ -57,8 +58,11 @@ Reply BillAttachmentUpdateImages(Request& r) {
     const auto in = r.Bind<BillAttachmentRequest>();
     const std::string& user_id = r.UserID();
     auto tx = r.Db().Begin();
-    const auto moves = services::BillAttachmentUpdateImages(*tx, in.BillType, in.BillID, user_id, false, false,
-                                                            services::AttachmentItemsFromJson(in.Attachments));
+    // The attachments name a bill or record that is there, held as its delete holds it: the next
+    // one given a deleted number would show them.
+    const std::string owner = services::HoldAttachmentOwner(*tx, in.BillType, in.BillID);
+    const auto moves = services::BillAttachmentUpdateImages(
+        *tx, in.BillType, owner, user_id, false, false, services::AttachmentItemsFromJson(in.Attachments));
     tx->Commit();
     moves.Apply();
     return Reply::Null();
