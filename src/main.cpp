@@ -144,12 +144,13 @@ int Run(int argc, char** argv, zucommon::util::Logger& log) {
     // serves: on the test engine the first call of a list on a connection costs seconds, and the
     // connections a restart opened together reach their lifetime together, so every request of a
     // busy minute met a cold connection at once. A restart's new instance warms the lists on two
-    // of its connections for up to 10 s: every list call it makes is the database's time taken
-    // from the clients the instance before still serves, and a connection that warmed a list
-    // serves many of the clients coming over. It takes over once a connection works, its first
-    // within 54 s, inside the 60 s the instance before waits, and the others within 20 s: on a
-    // loaded engine each login takes seconds, and the clients wait on the instance before meanwhile
-    // (those still opening then reach the pool as they are done).
+    // of its connections at a time for up to 10 s: every list call it makes is the database's time
+    // taken from the clients the instance before still serves, and a connection that warmed a
+    // list serves many of the clients coming over (the pool hands it out first). It takes over
+    // once a connection works, its first within 54 s, inside the 60 s the instance before waits,
+    // and the others within 20 s: on a loaded engine each login takes seconds, and the clients
+    // wait on the instance before meanwhile (those still opening then reach the pool as they are
+    // done).
     common::dbutil::ConnectionWarming warming;
     warming.statements = httpsrv::vantoq::handler::ConnectionWarmUp();
     warming.call = [](common::dbutil::Session& tx, std::string_view name, int call_seconds) {

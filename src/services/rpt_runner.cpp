@@ -579,6 +579,7 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
         res.finished = limit < 0 || limit >= *res.count;
         RptTouchRun(db, res.rpttag, res.table, *res.count, /*drop=*/false, NewRunBytes(res, *res.count));
     } else {
+        RptRunPaged(res.rpttag);
         common::dbutil::RunDbBackground([&db, rpttable, tag = res.rpttag] {
             try {
                 db.Exec("update " + rpttable + " set accessed_at = getdate() where id = ?", tag);
@@ -771,6 +772,8 @@ void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int
     const std::string rpttable = common::dbutil::FullTableName("rpttable");
     // A table dropped after its page takes no space.
     if (bytes && drop) bytes = 0;
+    // A further page.
+    if (!bytes) RptRunPaged(tag);
     common::dbutil::RunDbBackground(
         [&db, rpttable, table = std::move(table), tag = std::move(tag), count, drop, bytes] {
             try {
@@ -1075,6 +1078,7 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
 
     const bool right_bound = paged.after_rows ? paged.after_rows(res) : true;
     if (!reset) {
+        RptRunPaged(res.rpttag);
         common::dbutil::RunDbBackground([&db, rpttable, tag = res.rpttag] {
             try {
                 db.Exec("update " + rpttable + " set accessed_at = getdate() where id = ?", tag);

@@ -29,13 +29,21 @@ constexpr int kBatch = 100;
 std::atomic<int64_t> g_counted{0};
 std::atomic<bool> g_trimming{false};
 
-// The runs the requests in flight hold, and the one the trim is ending. Never destroyed: the
-// background worker may still trim while the process ends.
+// How long a run whose further page a client read counts as paged: a client reading a page now and
+// then keeps its run while others' runs come and go.
+constexpr auto kPagedFor = std::chrono::minutes(10);
+// The paged runs noted, at most; past it those not paged within kPagedFor are forgotten.
+constexpr std::size_t kMostPagedRuns = 4096;
+
+// The runs the requests in flight hold, the one the trim is ending, and when each paged run's
+// last further page was read. Never destroyed: the background worker may still trim while the
+// process ends.
 struct RunsInUse {
     std::mutex mutex;
     std::condition_variable ended;
     std::unordered_map<std::string, int> held;
     std::unordered_set<std::string> ending;
+    std::unordered_map<std::string, std::chrono::steady_clock::time_point> paged;
 };
 
 RunsInUse& InUse() {
@@ -72,6 +80,14 @@ private:
     std::string tag_;
     bool marked_ = false;
 };
+
+// True when a client read a further page of `tag` within kPagedFor.
+bool Paged(const std::string& tag) {
+    RunsInUse& runs = InUse();
+    std::lock_guard lock(runs.mutex);
+    const auto it = runs.paged.find(tag);
+    return it != runs.paged.end() && std::chrono::steady_clock::now() - it->second <= kPagedFor;
+}
 
 // Trims on `db` unless another thread of the process is trimming.
 void TrimOnce(common::dbutil::Session& db) {
@@ -113,6 +129,16 @@ void RptHoldRun(std::string_view tag) {
     runs.ended.wait_for(lock, std::chrono::seconds(5), [&] { return !runs.ending.contains(key); });
     ++runs.held[key];
     request->held_.push_back(std::move(key));
+}
+
+void RptRunPaged(std::string_view tag) {
+    RunsInUse& runs = InUse();
+    std::lock_guard lock(runs.mutex);
+    const auto now = std::chrono::steady_clock::now();
+    std::string key(tag);
+    if (runs.paged.size() >= kMostPagedRuns && !runs.paged.contains(key))
+        std::erase_if(runs.paged, [&](const auto& run) { return now - run.second > kPagedFor; });
+    if (runs.paged.size() < kMostPagedRuns || runs.paged.contains(key)) runs.paged[std::move(key)] = now;
 }
 
 int64_t RptKeptRunsBudget() {
@@ -162,32 +188,49 @@ int64_t RptTrimKeptRuns(common::dbutil::Session& db, int64_t budget) {
     int ended = 0;
     // Runs a request holds stay counted and at the head of the order; each look reads past them.
     std::set<std::string> passed;
-    while (kept > target) {
-        const auto rows = db.Query("select top (" + std::to_string(kBatch + passed.size()) +
-                                   ") rtrim(id) as id, rptbytes from " + rpttable +
-                                   " where rptbytes > 0 order by accessed_at, created_at, id");
-        size_t looked = 0;
-        for (size_t i = 0; i < rows.size() && kept > target; ++i) {
-            const auto row = rows[i];
-            const std::string id = row.Text("id");
-            if (passed.contains(id)) continue;
-            ++looked;
-            const Ending ending(id);
-            if (!ending.marked()) {
-                passed.insert(id);
-                continue;
+    // First the runs nobody pages, then, when those are not enough, the runs being paged: a client
+    // reading a page every half a minute would otherwise lose its run to the runs other clients
+    // made since and never read again, which a budget full of new runs keeps for less than that.
+    std::set<std::string> paged;
+    std::set<std::string> held;
+    for (const bool paged_too : {false, true}) {
+        if (paged_too)
+            for (const std::string& id : paged)
+                passed.erase(id);
+        while (kept > target) {
+            const auto rows = db.Query("select top (" + std::to_string(kBatch + passed.size()) +
+                                       ") rtrim(id) as id, rptbytes from " + rpttable +
+                                       " where rptbytes > 0 order by accessed_at, created_at, id");
+            size_t looked = 0;
+            for (size_t i = 0; i < rows.size() && kept > target; ++i) {
+                const auto row = rows[i];
+                const std::string id = row.Text("id");
+                if (passed.contains(id)) continue;
+                ++looked;
+                if (!paged_too && Paged(id)) {
+                    paged.insert(id);
+                    passed.insert(id);
+                    continue;
+                }
+                const Ending ending(id);
+                if (!ending.marked()) {
+                    passed.insert(id);
+                    held.insert(id);
+                    continue;
+                }
+                db.Exec(clear, id);
+                // Counted no more, also when the procedure kept its row.
+                db.Exec("update " + rpttable + " set rptbytes = 0 where id = ?", id);
+                kept -= row.Int("rptbytes");
+                ++ended;
             }
-            db.Exec(clear, id);
-            // Counted no more, also when the procedure kept its row.
-            db.Exec("update " + rpttable + " set rptbytes = 0 where id = ?", id);
-            kept -= row.Int("rptbytes");
-            ++ended;
+            if (looked == 0) break;
         }
-        if (looked == 0) break;
     }
     zucommon::util::MainLog().Info("报表数据超出空间上限，最久未读的报表已提前结束",
                                    {{"ended", ended},
-                                    {"held", passed.size()},
+                                    {"held", held.size()},
+                                    {"paged", paged.size()},
                                     {"kept_mb", std::max<int64_t>(kept, 0) >> 20},
                                     {"budget_mb", budget >> 20}});
     return std::max<int64_t>(kept, 0);

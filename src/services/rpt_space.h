@@ -3,7 +3,9 @@
 // The space the kept report runs take. The runner counts each run's table once, when the run is
 // made, into the run's registry row (rpttable.rptbytes); past the budget (database.max_kept_runs_mb)
 // the runs read longest ago end before their three hours, so that the runs of a busy day do not
-// fill the database that the ERP shares, while a run a client is paging stays. A run that a
+// fill the database that the ERP shares, while a run a client is paging stays: the runs whose
+// further pages nobody read in the last ten minutes end first, the others only when those are not
+// enough. A run that a
 // request of this process is making or reading is never ended under it: the request adapter holds
 // the runs its request names (RptRequestRuns) until the request ends, totals and side tables read
 // after the page included. Reading the sizes reads the registry alone, never the catalogue, whose
@@ -41,6 +43,11 @@ private:
 /// trim is ending at that moment is waited for, so the request then finds it ended, never half so.
 void RptHoldRun(std::string_view tag);
 
+/// Notes that a client read a further page of the run `tag` now: past the budget, a run paged in
+/// the last ten minutes ends only after the runs nobody paged (RptTrimKeptRuns). The runner calls
+/// it where it refreshes a paged run's registry row.
+void RptRunPaged(std::string_view tag);
+
 /// The budget in bytes: database.max_kept_runs_mb, 2048 MiB when it is 0 or less.
 int64_t RptKeptRunsBudget();
 
@@ -64,8 +71,9 @@ void RptKeptRunsCheck(common::dbutil::Session& db);
 
 /// When the registry counts more than `budget` bytes of runs, ends the runs read longest ago (their
 /// tables, side tables and rows, through p_clearrptdata with no grace) until at most nine tenths of
-/// the budget is left, passing over the runs a request holds (RptHoldRun); a page of an ended run
-/// answers as an expired run. Returns the bytes counted afterwards. Throws DbError.
+/// the budget is left, passing over the runs a request holds (RptHoldRun) and, while others are
+/// left, the runs paged in the last ten minutes (RptRunPaged); a page of an ended run answers as an
+/// expired run. Returns the bytes counted afterwards. Throws DbError.
 int64_t RptTrimKeptRuns(common::dbutil::Session& db, int64_t budget);
 
 }  // namespace services

@@ -610,6 +610,10 @@ TEST_F(FlowsTsql, OneSessionsFastThenSlowBodiesDoNotRefuseAnotherUsersUpload) {
     server.Wait(15s);
 }
 
+// The restarts under clients are a suite of their own: their chains of warm-ups are the longest of
+// the flows, and the engine shards divide whole suites.
+class RestartFlowsTsql : public FlowsTsql {};
+
 // The main log of a server folder, with the files it was rotated into (at midnight UTC, or past
 // its size).
 std::string MainLogOf(const testsupport::TempFolder& dir) {
@@ -684,7 +688,7 @@ bool ShowsACrash(const std::string& err) {
 // Restarts by SIGHUP, one after another, while clients of a database route wait on every
 // instance: each old instance answers what it read, lets its background bookkeeping (a list's
 // run registry) finish, and ends without a fault on its way out.
-TEST_F(FlowsTsql, RestartsUnderDatabaseClientsAnswerEveryRequestAndEndCleanly) {
+TEST_F(RestartFlowsTsql, RestartsUnderDatabaseClientsAnswerEveryRequestAndEndCleanly) {
     SignedOnServer signed_on;
     auto& [dir, port, server, http, cookie] = signed_on;
     ASSERT_NE(http.Post("/vantoq/brand.list", "{}", {{"Cookie", cookie}}).body.find(R"("errcode":0)"),
@@ -771,7 +775,7 @@ struct SilentListener {
 // password, a server that never answers) leaves the instance before serving the clients that
 // keep it busy: the new instance ends with the database's reason, which the one before logs
 // (without a password), keeping the pid file; a later restart with the right source takes over.
-TEST_F(FlowsTsql, ARestartOntoADatabaseItCannotUseLeavesTheInstanceBeforeServing) {
+TEST_F(RestartFlowsTsql, ARestartOntoADatabaseItCannotUseLeavesTheInstanceBeforeServing) {
     SignedOnServer signed_on;
     auto& [dir, port, server, http, cookie] = signed_on;
     ASSERT_NE(http.Post("/vantoq/brand.list", "{}", {{"Cookie", cookie}}).body.find(R"("errcode":0)"),

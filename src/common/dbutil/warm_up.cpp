@@ -45,13 +45,13 @@ std::vector<std::string> WarmProcedures() {
                         : std::vector<std::string>();
 }
 
-void WarmConnection(Session& tx, std::chrono::steady_clock::time_point until) {
+void WarmConnection(Session& tx, std::chrono::steady_clock::time_point until, std::stop_token stop) {
     const ConnectionWarming now = CurrentWarming();
     if (!now.call) return;
     constexpr int kShortestCall = 5;
     for (const std::string& name : BusiestProcedures(now.most_procedures)) {
         const auto left = until - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero()) return;
+        if (left <= std::chrono::steady_clock::duration::zero() || stop.stop_requested()) return;
         // A call begun near the end gets a few seconds: a call cut short warms nothing.
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left).count();
         now.call(
@@ -74,13 +74,14 @@ std::string ReasonOf(const std::exception& e) {
 void OpenWarmConnections(int connections_before, const std::vector<std::string>& procedures_before,
                          std::stop_token stopping) {
     constexpr auto kGivingBack = std::chrono::seconds(2);
-    // A few connections warm up at a time: the database's work for each is the same either way,
+    // A few connections sign on at a time: the database's work for each is the same either way,
     // and the instance before keeps its share of the database for the clients it serves meanwhile.
-    constexpr int kWarmingAtOnce = 4;
+    constexpr int kSigningOnAtOnce = 4;
     const ConnectionWarming bounds = CurrentWarming();
+    const int listing_at_once = std::max(bounds.listing_connections, 1);
     const auto started = std::chrono::steady_clock::now();
     const config::Database& database = config::ReadConfig().database;
-    const auto log_done = [&](int64_t opened, int64_t returned, int64_t of) {
+    const auto log_done = [&](int64_t opened, int64_t warm, int64_t returned, int64_t of) {
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
                 .count();
@@ -88,12 +89,13 @@ void OpenWarmConnections(int connections_before, const std::vector<std::string>&
             "连接预热完成",
             {{"ms", ms},
              {"opened", opened},
+             {"warm", warm},
              {"returned", returned},
              {"of", of},
              {"procedures", static_cast<int64_t>(BusiestProcedures(bounds.most_procedures).size())}});
     };
     if (database.source.empty()) {
-        log_done(0, 0, 0);
+        log_done(0, 0, 0, 0);
         return;
     }
     // A malformed source throws here: no connection of this instance could ever open.
@@ -109,21 +111,25 @@ void OpenWarmConnections(int connections_before, const std::vector<std::string>&
 
     struct Opening {
         std::mutex mu;
-        std::condition_variable cv;
-        int warming = 0;
-        int done = 0;     // connections past their opening and warm-up, working or not
-        int working = 0;  // of those, signed on and answered
+        std::condition_variable_any cv;
+        int signing = 0;   // signing on now
+        int working = 0;   // signed on and answered
+        int listing = 0;   // calling the lists now
+        int warm = 0;      // working ones whose lists are called
+        int finished = 0;  // done with all they do before they are given back
         int returned = 0;
         bool first_done = false;
         bool over = false;
+        bool cold_back = false;  // those that did not call the lists are back in the pools
         bool stopped = false;
         std::string failure;  // the first reason a connection did not work
     };
     auto opening = std::make_shared<Opening>();
     for (int i = 0; i < count; ++i) {
-        // Detached: one still opening at the bound (a database that does not answer) ends on its
-        // own; the process's end waits for DbBackgroundInUse before it destroys the handle.
-        std::thread([opening, count, i, bounds, started] {
+        // Detached: one still opening or calling a list at the bound (a database that does not
+        // answer) ends on its own; the process's end waits for DbBackgroundInUse before it destroys
+        // the handle.
+        std::thread([opening, i, bounds, listing_at_once, started, stopping] {
             const DbBackgroundUse in_use;
             std::unique_ptr<Tx> tx;
             std::optional<RedisConn> redis;
@@ -132,13 +138,14 @@ void OpenWarmConnections(int connections_before, const std::vector<std::string>&
                 std::unique_lock lock(opening->mu);
                 opening->cv.wait(lock, [&] {
                     return opening->over ||
-                           ((i == 0 || opening->first_done) && opening->warming < kWarmingAtOnce);
+                           ((i == 0 || opening->first_done) && opening->signing < kSigningOnAtOnce);
                 });
-                ++opening->warming;
+                ++opening->signing;
                 // After a first connection that did not work, the others would only ask again.
                 late = opening->over || (i > 0 && opening->working == 0);
             }
             bool works = false;
+            bool calls = false;  // it called the lists
             std::string failure;
             if (!late) {
                 try {
@@ -152,6 +159,7 @@ void OpenWarmConnections(int connections_before, const std::vector<std::string>&
             }
             {
                 std::lock_guard lock(opening->mu);
+                --opening->signing;
                 if (works) ++opening->working;
                 if (!works && opening->failure.empty()) opening->failure = failure;
                 if (i == 0) opening->first_done = true;
@@ -164,13 +172,28 @@ void OpenWarmConnections(int connections_before, const std::vector<std::string>&
                 } catch (const std::exception&) {
                     // Met again, and reported, by the first request that needs it.
                 }
-                if (i < bounds.listing_connections) WarmConnection(*tx, started + bounds.listing);
+                // A few call the lists at a time, for a while after the start: a list's first
+                // call on a connection is seconds of the database's time, which the clients of the
+                // instance before share meanwhile.
+                {
+                    std::unique_lock lock(opening->mu);
+                    calls = opening->cv.wait_until(lock, stopping, started + bounds.listing, [&] {
+                        return opening->over || opening->listing < listing_at_once;
+                    }) && !opening->over;
+                    if (calls) ++opening->listing;
+                }
+                if (calls) WarmConnection(*tx, started + bounds.listing, stopping);
             }
             std::unique_lock lock(opening->mu);
-            --opening->warming;
-            ++opening->done;
+            if (calls) {
+                --opening->listing;
+                ++opening->warm;
+            }
+            ++opening->finished;
             opening->cv.notify_all();
-            opening->cv.wait(lock, [&] { return opening->over || opening->done == count; });
+            // Those that called the lists go back last: a request takes the connection given back
+            // last, and a client on one whose lists are not called waits for their compiling.
+            opening->cv.wait(lock, [&] { return opening->over && (!calls || opening->cold_back); });
             lock.unlock();
             tx.reset();
             redis.reset();
@@ -189,7 +212,7 @@ void OpenWarmConnections(int connections_before, const std::vector<std::string>&
                            [&] { return opening->first_done || opening->stopped; });
     if (opening->working > 0)
         opening->cv.wait_until(lock, started + bounds.opening,
-                               [&] { return opening->done == count || opening->stopped; });
+                               [&] { return opening->finished == count || opening->stopped; });
     opening->over = true;
     opening->cv.notify_all();
     if (opening->working == 0 && !opening->stopped && connections_before > 0) {
@@ -200,10 +223,16 @@ void OpenWarmConnections(int connections_before, const std::vector<std::string>&
                                               "秒内没有应答"
                                         : opening->failure);
     }
-    const int done = opening->done;
-    opening->cv.wait_until(lock, std::chrono::steady_clock::now() + kGivingBack,
-                           [&] { return opening->returned >= done || opening->stopped; });
-    log_done(opening->working, opening->returned, count);
+    const int finished = opening->finished;
+    const int warm = opening->warm;
+    const auto giving_back = std::chrono::steady_clock::now() + kGivingBack;
+    opening->cv.wait_until(lock, giving_back,
+                           [&] { return opening->returned >= finished - warm || opening->stopped; });
+    opening->cold_back = true;
+    opening->cv.notify_all();
+    opening->cv.wait_until(lock, giving_back,
+                           [&] { return opening->returned >= finished || opening->stopped; });
+    log_done(opening->working, warm, opening->returned, count);
 }
 
 }  // namespace common::dbutil

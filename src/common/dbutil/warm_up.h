@@ -28,9 +28,9 @@ struct ConnectionWarming {
     /// The bound of the statement a restart's new connection answers before it counts as one
     /// that works: signed on is not enough (a database may accept and never answer).
     int answer_seconds = 10;
-    /// Of a restart's new connections, how many call the lists before the take-over (the others
-    /// make a list's first call as a client first uses it), and how long after the warm-up's start
-    /// they still begin one: the instance before serves its clients on the same database meanwhile.
+    /// How many of a restart's new connections call the lists at a time (the others make a list's
+    /// first call as a client first uses it), and how long after the warm-up's start they still
+    /// begin one: the instance before serves its clients on the same database meanwhile.
     int listing_connections = 2;
     std::chrono::seconds listing{10};
     /// How long a new instance of a restart waits for its connections, and how long for the first
@@ -53,19 +53,22 @@ std::vector<std::string> WarmProcedures();
 /// connection at its lifetime (the pool runs it, DbOptions::warm_renewed) and for those a new
 /// instance of a restart opens before it takes over (OpenWarmConnections): a new query of each of
 /// the busiest lists (BusiestProcedures, at most most_procedures) through ConnectionWarming::call,
-/// each within call_seconds and none begun after `until`. Throws nothing.
+/// each within call_seconds and none begun after `until` or once `stop` is asked for. Throws nothing.
 void WarmConnection(
-    Session& tx, std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
+    Session& tx, std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max(),
+    std::stop_token stop = {});
 
 /// The new instance of a restart opens, before it takes over, the database and Redis connections
 /// that the clients coming over would otherwise wait for on their first requests: as many as the
 /// instance before held open (`connections_before`: its clients come over with their load), at
 /// least one and at most as many as the pool keeps idle, a few at a time.
-/// A connection counts once it has signed on and answered a statement within answer_seconds; the
-/// first listing_connections of them also warm the lists (WarmConnection, up to `listing` after the
-/// start) in a transaction they roll back. All are given back to the pools once all are done (so
-/// that none is taken twice). `procedures_before` are the instance before's busiest
-/// lists: they count as this process's own, so that its connections warm them.
+/// A connection counts once it has signed on and answered a statement within answer_seconds; then,
+/// listing_connections at a time, each warms the lists (WarmConnection, none begun `listing` after
+/// the start) in a transaction it rolls back. All are given back to the pools once all are done (so
+/// that none is taken twice), those that warmed the lists last: the pools hand out the connection
+/// given back last, and the clients that take one whose lists are not called wait for their
+/// compiling. `procedures_before` are the instance before's busiest lists: they count as this
+/// process's own, so that its connections warm them.
 ///
 /// The first connection opens alone: it shows whether the database can be used at all. It is
 /// waited for up to `opening_cold`, the others up to `opening` from the start (the instance before

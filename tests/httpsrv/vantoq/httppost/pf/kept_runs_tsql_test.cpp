@@ -1,6 +1,7 @@
 // Report runs past database.max_kept_runs_mb, made and paged through a report's own handler on the
-// T-SQL engine: the runs read longest ago end, a run a client is paging stays, and no run ends
-// under the request that makes it (the report reads its totals from the run after its page).
+// T-SQL engine: the runs read longest ago end, a run a client is paging stays (also when runs
+// nobody read again were read after it), and no run ends under the request that makes it (the
+// report reads its totals from the run after its page).
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,23 @@ TEST_F(KeptRunsTsql, PastTheBudgetTheRunsReadLongestAgoEndAndNoneUnderItsOwnRequ
     EXPECT_EQ(big_page.data().as_array().size(), 20u);
     EXPECT_EQ(Db().QueryScalar("select isnull(sum(rptbytes), 0) from " + App("rpttable")).value_or(""),
               std::to_string(Bytes(big)));
+}
+
+// A client that pages its run now and then keeps it past the budget although the runs made since
+// were read after it: the runs nobody read again after their first page end first.
+TEST_F(KeptRunsTsql, PastTheBudgetARunBeingPagedStaysThoughRunsNobodyReadAgainWereReadSince) {
+    const std::string paged = Run("K1");
+    const auto second = Page(paged, 20);
+    ASSERT_EQ(second.errcode(), 0) << second.body;
+    // Made after the paged run's last page, and never read again.
+    const std::string made = Run("K1");
+    const std::string third = Run("K1");
+    EXPECT_FALSE(Kept(made));
+    EXPECT_TRUE(Kept(paged));
+    EXPECT_TRUE(Kept(third));
+    const auto third_page = Page(paged, 40);
+    ASSERT_EQ(third_page.errcode(), 0) << third_page.body;
+    EXPECT_EQ(third_page.data().as_array().size(), 20u);
 }
 
 }  // namespace
