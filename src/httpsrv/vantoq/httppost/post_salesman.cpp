@@ -124,6 +124,9 @@ const services::MasterDef& Salesman() {
         .name_empty_text = "导购姓名不能为空",
         .code_exists_text = "导购编号已经存在",
         .not_found_text = kSalesmanNotFoundText,
+        .renamed_in_use_text = kSalesmanRenamedInUseText,
+        .named_kind = services::NamedKind::kSalesman,
+        .in_use = SalesmanOfBill,
     };
     return def;
 }

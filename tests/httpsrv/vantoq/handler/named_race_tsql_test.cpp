@@ -581,7 +581,7 @@ constexpr Placeholder kPlaceholders[] = {
     {"{S2}", services::NamedKind::kShop, "S2"},      {"{K}", services::NamedKind::kShop, "K1"},
     {"{L}", services::NamedKind::kShop, "L1"},       {"{V}", services::NamedKind::kSupplier, "V1"},
     {"{G}", services::NamedKind::kGoods, "A"},       {"{CO}", services::NamedKind::kColor, "C02"},
-    {"{SG}", services::NamedKind::kSizeGroup, "C3"},
+    {"{SG}", services::NamedKind::kSizeGroup, "C3"}, {"{E}", services::NamedKind::kSalesman, "E1"},
 };
 
 // `text` with every `from` replaced.
@@ -593,8 +593,15 @@ std::string Replaced(std::string text, std::string_view from, std::string_view t
 
 // A race kind's head with its records as placeholders.
 std::string HeadTemplate(std::string head) {
-    for (const auto& [code, mark] : {std::pair{"W1", "{W}"}, {"W2", "{W2}"}, {"C1", "{C}"}, {"S1", "{S}"},
-                                     {"S2", "{S2}"}, {"K1", "{K}"}, {"L1", "{L}"}, {"V1", "{V}"}})
+    for (const auto& [code, mark] : {std::pair{"W1", "{W}"},
+                                     {"W2", "{W2}"},
+                                     {"C1", "{C}"},
+                                     {"S1", "{S}"},
+                                     {"S2", "{S2}"},
+                                     {"K1", "{K}"},
+                                     {"L1", "{L}"},
+                                     {"V1", "{V}"},
+                                     {"E1", "{E}"}})
         head = Replaced(head, std::string("\"") + code + "\"", std::string("\"") + mark + "\"");
     return head;
 }
@@ -868,6 +875,8 @@ void MakeRecord(common::dbutil::Session& db, const Placeholder& p, const std::st
         db.Exec("insert into DictColor(ColorID,Color) values(?,?)", code, "色" + code);
     else if (mark == "{SG}")
         db.Exec("insert into DictSize(Size_Class,[size],FieldName,DisplayIndex) values(?,'M1','S1',1)", code);
+    else if (mark == "{E}")
+        db.Exec("insert into BuisnessMan(BuisnessManID,Name) values(?,?)", code, "员" + code);
 }
 
 // The code of placeholder `p` in a round on `code` that races placeholder `raced`: the round's
@@ -1141,6 +1150,7 @@ std::vector<NamedRow> PairRows(const std::vector<RoutePair>& pairs) {
             {K::kCustomer, "customer", "Customer", "Customer_ID", "客户", "客户编号"},
             {K::kShop, "shop", "Customer", "Customer_ID", "客户", "客户编号"},
             {K::kSupplier, "supplier", "Supply", "Supply_No", "供应商", "供应商编号"},
+            {K::kSalesman, "salesman", "BuisnessMan", "BuisnessManID", "导购", "导购编号"},
         };
         for (const Master& m : masters) {
             if (m.kind != kind) continue;
@@ -1685,7 +1695,7 @@ TEST_F(NamedRaceTsql, TheRetailSaleHoldsItsShopWithoutRequiringIt) {
 
 // The record kinds of the number walk: the placeholder of the walk's bodies whose record it
 // deletes and takes again, the delete, the add that takes the code again ("%s" the code) and what
-// the delete answers while a row naming the record refuses it.
+// the delete answers while a row naming the record refuses it (again "%s" the code).
 struct NumberKind {
     const char* mark;
     const char* del;
@@ -1707,6 +1717,10 @@ constexpr NumberKind kNumberKinds[] = {
      "货品已经被使用，不能被删除"},
     {"{CO}", "/goods_base_color.del", "/goods_base_color.add",
      R"({"fields":["code","name"],"data":{"code":"%s","name":"色%s"}})", nullptr},
+    {"{E}", "/salesman.del", "/salesman.add", R"({"fields":[],"data":{"code":"%s","name":"员%s"}})",
+     "导购已经被使用，不能被删除"},
+    {"{SG}", "/goods_base_size_group.del", "/goods_base_size_group.add",
+     R"({"fields":[],"data":{"name":"%s","sizes":["S","M","L"]}})", "尺码组[%s]已被货品使用，不能删除"},
 };
 
 std::string FillAll(std::string text, const std::string& code) {
@@ -1863,7 +1877,7 @@ void NumberWalkTsql::Walk(int kind) {
             holds[at].insert(r->label.empty() ? r->route : r->label);
         const Answer refused = Call(k.del, R"({"id":")" + own + R"("})");
         if (k.in_use != nullptr)
-            EXPECT_EQ(refused.errmsg(), k.in_use)
+            EXPECT_EQ(refused.errmsg(), FillAll(k.in_use, own))
                 << (r->label.empty() ? r->route : r->label) << ": " << refused.body;
         else
             EXPECT_NE(refused.errcode(), 0)
@@ -2023,6 +2037,58 @@ TEST_F(NamedRaceTsql, TheNextRecordOfADeletedCodeInheritsNothing) {
     EXPECT_EQ(
         cell("select isnull(default_supplier_id,'<null>') from " + App("ztuser") + " where id = ?", "U7"),
         "<null>");
+
+    // A customer renamed: its addresses, rights and the user default naming it move to the new
+    // code, so the next customer given the old code starts without them.
+    const std::string old_code = id_of(Call("/customer.add", R"({"fields":[],"data":{"name":"丙客"}})"));
+    EXPECT_EQ(old_code, "KQ0002");
+    EXPECT_EQ(Call("/customer_address.add", R"({"fields":[],"data":{"customer_id":")" + old_code +
+                                                R"(","address_id":"1","address":"改名前的地址"}})")
+                  .errcode(),
+              0);
+    EXPECT_EQ(
+        Call("/user.set", R"({"id":"U7","fields":["default_customer_id"],"data":{"default_customer_id":")" +
+                              old_code + R"("}})")
+            .errcode(),
+        0);
+    Db().Exec("insert into RightCust(UserNo,Customer_ID) values('U2',?)", old_code);
+    const Answer renamed =
+        Call("/customer.set", R"({"id":")" + old_code + R"(","fields":["code"],"data":{"code":"KR2"}})");
+    ASSERT_EQ(renamed.errcode(), 0) << renamed.body;
+    EXPECT_EQ(id_of(Call("/customer.add", R"({"fields":[],"data":{"name":"丁客"}})")), old_code);
+    const auto naming = [&](const std::string& code) {
+        return "addresses " + cell("select count(*) from CustomerAddress where customer_id = ?", code) +
+               ", RightCust rows " + cell("select count(*) from RightCust where Customer_ID = ?", code) +
+               ", users defaulting to it " +
+               cell("select count(*) from " + App("ztuser") + " where default_customer_id = ?", code);
+    };
+    EXPECT_EQ(naming(old_code), "addresses 0, RightCust rows 0, users defaulting to it 0");
+    EXPECT_EQ(naming("KR2"), "addresses 1, RightCust rows 1, users defaulting to it 1");
+    line("customer.set " + old_code + " code KR2, next customer.add " + old_code,
+         old_code + ": " + naming(old_code) + "; KR2: " + naming("KR2"));
+
+    // A shop bill's salesman: one that is not there is refused, one named is stored as found, and
+    // it stays, under its code, while the bill names it.
+    const auto movein = [](const std::string& salesman) {
+        return R"({"fields":[],"data":{"out_shop_id":"S1","in_shop_id":"S2","salesman_id":")" + salesman +
+               R"(","bill_date":"2030-05-02",)" + LinesTemplate("A", "RED") + "}}";
+    };
+    const Answer missing = Call("/shop_movein.add", movein("E404"));
+    EXPECT_EQ(missing.errmsg(), "导购[E404]不存在");
+    line("shop_movein.add salesman_id E404 (no such salesman)", missing.errmsg());
+    const Answer movein_named = Call("/shop_movein.add", movein("e1 "));
+    ASSERT_EQ(movein_named.errcode(), 0) << movein_named.body;
+    const std::string salesman =
+        cell("select rtrim(BuisnessManID) from ShopTin where ShopTinID = ?", id_of(movein_named));
+    EXPECT_EQ(salesman, "E1");
+    const Answer salesman_del = Call("/salesman.del", R"({"id":"E1"})");
+    EXPECT_EQ(salesman_del.errmsg(), "导购已经被使用，不能被删除");
+    const Answer salesman_renamed =
+        Call("/salesman.set", R"({"id":"E1","fields":["code"],"data":{"code":"E7"}})");
+    EXPECT_EQ(salesman_renamed.errmsg(), "导购已经被使用，不能修改导购编号");
+    line("shop_movein.add salesman_id \"e1 \", then salesman.del E1 and salesman.set E1 code E7",
+         "ShopTin.BuisnessManID '" + salesman + "'; " + salesman_del.errmsg() + "; " +
+             salesman_renamed.errmsg());
 
     // A goods with a picture and a barcode.
     const std::string goods =
