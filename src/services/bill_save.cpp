@@ -514,16 +514,9 @@ void DeleteBillLines(Session& db, const BillKind& kind, std::string_view bill_id
 
 void DeleteBill(Session& db, const BillKind& kind, std::string_view bill_id) {
     // A bill that another names as its source stays: held as a source first, as every save
-    // naming it holds it, so a save beside this delete either is seen here or finds no source.
-    try {
-        RequireSourceUnnamed(db, kind, bill_id);
-    } catch (const common::dbutil::DbError&) {
-        throw;
-    } catch (const zucommon::util::Error&) {
-        // A posted bill is refused as posted, whatever names it: its own audit's payments name it.
-        RequireUnpostedBill(db, kind, bill_id, BillOp::kDel);
-        throw;
-    }
+    // naming it holds it, so a save beside this delete either is seen here or finds no source. A
+    // posted bill is refused as posted before what names it.
+    RequireSourceUnnamed(db, kind, bill_id);
     // The header first, and only while unposted: its row count decides against an audit beside
     // this delete, before any line goes.
     ChangeUnpostedBill(db, kind, "delete from " + Bracket(kind.header_table), {}, bill_id, BillOp::kDel);
