@@ -1694,31 +1694,39 @@ TEST_F(NamedRaceTsql, TheRetailSaleHoldsItsShopWithoutRequiringIt) {
 }
 
 // The record kinds of the number walk: the placeholder of the walk's bodies whose record it
-// deletes and takes again, the delete, the add that takes the code again ("%s" the code) and what
-// the delete answers while a row naming the record refuses it (again "%s" the code).
+// deletes and takes again, the delete, the add that takes the code again ("%s" the code), what
+// the delete answers while a row naming the record refuses it (again "%s" the code) and the
+// rename that gives the record the code "%sM" and a new name (nullptr: the kind has none, or refuses it while
+// anything names the record).
 struct NumberKind {
     const char* mark;
     const char* del;
     const char* add;
     const char* add_body;
     const char* in_use;
+    const char* rename = nullptr;
 };
+// A new name too: the names of some kinds are unique, and the next record of the old code takes the
+// old name.
+constexpr const char* kRenameCode =
+    R"({"id":"%s","fields":["code","name"],"data":{"code":"%sM","name":"改%sM"}})";
 constexpr NumberKind kNumberKinds[] = {
     {"{W}", "/warehouse.del", "/warehouse.add",
-     R"({"fields":[],"data":{"code":"%s","name":"仓%s","company_id":"CO1"}})", "仓库已经被使用，不能被删除"},
+     R"({"fields":[],"data":{"code":"%s","name":"仓%s","company_id":"CO1"}})", "仓库已经被使用，不能被删除",
+     kRenameCode},
     {"{C}", "/customer.del", "/customer.add", R"({"fields":[],"data":{"code":"%s","name":"客%s"}})",
-     "客户已经被使用，不能被删除"},
+     "客户已经被使用，不能被删除", kRenameCode},
     {"{S}", "/shop.del", "/shop.add", R"({"fields":[],"data":{"code":"%s","name":"店%s"}})",
-     "客户已经被使用，不能被删除"},
+     "客户已经被使用，不能被删除", kRenameCode},
     {"{V}", "/supplier.del", "/supplier.add", R"({"fields":[],"data":{"code":"%s","name":"厂%s"}})",
-     "供应商已经被使用，不能被删除"},
+     "供应商已经被使用，不能被删除", kRenameCode},
     {"{G}", "/goods.del", "/goods.add",
      R"({"fields":[],"data":{"code":"%s","name":"款%s","size_group_id":"C3","colors":[{"id":"RED"}]}})",
-     "货品已经被使用，不能被删除"},
+     "货品已经被使用，不能被删除", kRenameCode},
     {"{CO}", "/goods_base_color.del", "/goods_base_color.add",
      R"({"fields":["code","name"],"data":{"code":"%s","name":"色%s"}})", nullptr},
     {"{E}", "/salesman.del", "/salesman.add", R"({"fields":[],"data":{"code":"%s","name":"员%s"}})",
-     "导购已经被使用，不能被删除"},
+     "导购已经被使用，不能被删除", kRenameCode},
     {"{SG}", "/goods_base_size_group.del", "/goods_base_size_group.add",
      R"({"fields":[],"data":{"name":"%s","sizes":["S","M","L"]}})", "尺码组[%s]已被货品使用，不能删除"},
 };
@@ -1821,7 +1829,9 @@ void ErpRowsNaming(common::dbutil::Session& db, const Placeholder& p, const std:
 // which is then deleted and its code scanned for in every text column of every table. What is
 // left must be rows the table of references leaves because no reader shows them; the code taken
 // again by the kind's add is answered as a new record, and what it finds under its code is its own
-// write or those rows. Prints the table of references of the kind with what the walk saw.
+// write or those rows. A kind with a rename then does the same with a rename in place of the
+// delete, on a record the leaving routes name. Prints the table of references of the kind with
+// what the walk saw.
 // One suite a kind, as the engine shards divide whole suites: each kind's walk takes minutes.
 class NumberWalkTsql : public NamedRaceTsql {
 protected:
@@ -1890,25 +1900,54 @@ void NumberWalkTsql::Walk(int kind) {
         run(*r, code);
     ErpRowsNaming(Db(), p, code);
     std::map<std::string, int64_t> written = ScanCode(code, schema);
+    // After the delete or the rename of the record of `old_code`: what still names the code is
+    // only what no reader shows, and the code taken again by the kind's add is a new record that
+    // finds under it only its own rows and those (its add's own log rows among them). Answers the
+    // columns left naming the code.
+    const auto only_unshown_left = [&](const std::string& old_code, std::string_view what) {
+        const std::map<std::string, int64_t> left = ScanCode(old_code, schema);
+        for (const auto& [at, count] : left) {
+            if (IsMasterKey(p.kind, at)) continue;
+            const services::Reference* c = ReferenceAt(p.kind, at);
+            EXPECT_TRUE(c != nullptr && c->on_delete == services::OnDelete::kNotShown)
+                << k.mark << " " << old_code << ": " << count << " rows of " << at << " name the " << what
+                << " record"
+                << (c == nullptr ? std::string(" and it is in no row of the table of references")
+                                 : ", and its rule is " + std::string(services::OnDeleteName(c->on_delete)));
+        }
+        const Answer again = Call(k.add, FillAll(k.add_body, old_code));
+        EXPECT_EQ(again.errcode(), 0) << again.body;
+        for (const auto& [at, count] : ScanCode(old_code, schema)) {
+            if (left.contains(at) || IsMasterKey(p.kind, at)) continue;
+            const services::Reference* c = ReferenceAt(p.kind, at);
+            EXPECT_TRUE(c != nullptr && (c->on_delete == services::OnDelete::kRemoved ||
+                                         c->on_delete == services::OnDelete::kNotShown))
+                << k.mark << " " << old_code << ": the new record finds " << at << " under its code";
+        }
+        return left;
+    };
     const Answer deleted = Call(k.del, R"({"id":")" + code + R"("})");
     ASSERT_EQ(deleted.errcode(), 0) << deleted.body;
-    const std::map<std::string, int64_t> left = ScanCode(code, schema);
-    for (const auto& [at, count] : left) {
-        const services::Reference* c = ReferenceAt(p.kind, at);
-        EXPECT_TRUE(c != nullptr && c->on_delete == services::OnDelete::kNotShown)
-            << k.mark << " " << code << ": " << count << " rows of " << at << " name the deleted record"
-            << (c == nullptr ? std::string(" and it is in no row of the table of references")
-                             : ", and its rule is " + std::string(services::OnDeleteName(c->on_delete)));
-    }
-    // The code taken again: a new record, whose add finds under its code only its own rows and
-    // those no reader shows.
-    const Answer again = Call(k.add, FillAll(k.add_body, code));
-    EXPECT_EQ(again.errcode(), 0) << again.body;
-    for (const auto& [at, count] : ScanCode(code, schema)) {
-        if (left.contains(at) || IsMasterKey(p.kind, at)) continue;
-        const services::Reference* c = ReferenceAt(p.kind, at);
-        EXPECT_TRUE(c != nullptr && c->on_delete == services::OnDelete::kRemoved)
-            << k.mark << " " << code << ": the new record finds " << at << " under its code";
+    const std::map<std::string, int64_t> left = only_unshown_left(code, "deleted");
+    // The rename: a record of its own that the same routes name is given the code "<old>M", and
+    // the old code is checked as after the delete. A warehouse's rename is refused while a user's
+    // right names it (its in-use test counts them), so its rights rows are left out here.
+    if (k.rename != nullptr) {
+        const std::string old_code = code + "N";
+        MakeRecord(Db(), p, old_code, supplier);
+        for (const RouteBody* r : leaves)
+            run(*r, old_code);
+        if (p.kind != services::NamedKind::kWarehouse) ErpRowsNaming(Db(), p, old_code);
+        const std::map<std::string, int64_t> naming_old = ScanCode(old_code, schema);
+        std::string set_path(k.del);
+        set_path.replace(set_path.rfind(".del"), 4, ".set");
+        const Answer renamed = Call(set_path, FillAll(k.rename, old_code));
+        ASSERT_EQ(renamed.errcode(), 0) << set_path << ": " << renamed.body;
+        const std::map<std::string, int64_t> kept = only_unshown_left(old_code, "renamed");
+        const std::map<std::string, int64_t> moved = ScanCode(old_code + "M", schema);
+        std::cout << "number walk " << k.mark << " rename " << set_path << ": " << naming_old.size()
+                  << " columns named " << old_code << ", " << kept.size()
+                  << " still name it after the rename, " << moved.size() << " name " << old_code << "M\n";
     }
     // The table of the kind, with what the walk saw of each row.
     std::map<services::OnDelete, int> rules;
