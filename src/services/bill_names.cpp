@@ -44,8 +44,8 @@ const NamedTable& TableOf(NamedKind kind) {
         kGoodsStructureScope, "select top 1 rtrim(Size_Class) text1 from DictSize where Size_Class = ?",
         "尺码组"};
     static const NamedTable salesman{
-        "BuisnessMan", "select rtrim(BuisnessManID) text1 from BuisnessMan where BuisnessManID = ?",
-        "业务员"};
+        "dbo.BuisnessMan.BuisnessManID",
+        "select rtrim(BuisnessManID) text1 from BuisnessMan where BuisnessManID = ?", "导购"};
     static const NamedTable pay_way{
         "DictPayway", "select rtrim(Payway) text1 from DictPayway where Payway = ?", "付款方式"};
     switch (kind) {
@@ -132,7 +132,7 @@ const FoundName& FoundNames::Of(NamedKind kind, std::string_view code) const {
 
 void RequireNamedRecords(common::dbutil::Session& db, const std::vector<NamedRecord>& records) {
     for (const NamedRecord& r : records)
-        if (r.must_exist && !NamedRecordExists(db, r))
+        if (r.must_exist && !Blank(r.code) && !NamedRecordExists(db, r))
             throw zucommon::util::Error(NamedNotFoundText(r.kind, r.code));
 }
 

@@ -35,8 +35,9 @@ enum class NamedKind {
     kGoods,
     kColor,
     kSizeGroup,
-    // Named by rows the server writes, never held: nothing refuses their delete (IsCheckedKind).
+    // A shop bill's salesman (shop assistant): held by the bills that name one.
     kSalesman,
+    // Named by rows the server writes, never held: nothing refuses its delete (IsCheckedKind).
     kPayWay,
 };
 
@@ -74,7 +75,8 @@ std::optional<std::string> FoundNamedCode(common::dbutil::Session& db, const Nam
 
 /// The early answer of a write that stores nothing of it, before its holds: every record of
 /// `records` that must exist is there, or Error NamedNotFoundText for the first that is not (a blank
-/// code names none). The bill writer finds them again under its holds.
+/// code names none and passes: a required one is refused by its own text first). The bill writer finds them
+/// again under its holds.
 void RequireNamedRecords(common::dbutil::Session& db, const std::vector<NamedRecord>& records);
 
 /// The early answer of a write, before its holds: every record that must exist is found and its

@@ -552,16 +552,9 @@ void DeleteBillLines(Session& db, const BillKind& kind, std::string_view bill_id
 
 void DeleteBill(Session& db, const BillKind& kind, std::string_view bill_id) {
     // A bill that another names as its source stays: held as a source first, as every save
-    // naming it holds it, so a save beside this delete either is seen here or finds no source.
-    try {
-        RequireSourceUnnamed(db, kind, bill_id);
-    } catch (const common::dbutil::DbError&) {
-        throw;
-    } catch (const zucommon::util::Error&) {
-        // A posted bill is refused as posted, whatever names it: its own audit's payments name it.
-        RequireUnpostedBill(db, kind, bill_id, BillOp::kDel);
-        throw;
-    }
+    // naming it holds it, so a save beside this delete either is seen here or finds no source. A
+    // posted bill is refused as posted before what names it.
+    RequireSourceUnnamed(db, kind, bill_id);
     // The header first, and only while unposted: its row count decides against an audit beside
     // this delete, before any line goes.
     ChangeUnpostedBill(db, kind, "delete from " + Bracket(kind.header_table), {}, bill_id, BillOp::kDel);
@@ -576,11 +569,13 @@ void DeleteBill(Session& db, const BillKind& kind, std::string_view bill_id) {
 void StoreFoundCodes(Session& tx, const BillKind& kind, std::string_view id, const FoundNames& found) {
     for (const auto& [r, code] : found) {
         if (!code || *code == r.code) continue;
-        for (const Reference& c : References())
-            if (c.Names(r.kind) && c.Refuses() && !c.mirror && c.table == kind.header_table)
-                tx.Exec("update " + Bracket(kind.header_table) + " set " + Column(c.column) + " = ? where " +
-                            Column(kind.bill_id_column) + " = ? and " + Column(c.column) + " = ?",
-                        *code, std::string(id), r.code);
+        // The header's columns, and the goods lines' (a line's own salesman).
+        for (const std::string_view table : {kind.header_table, kind.lines.goods_table})
+            for (const Reference& c : References())
+                if (!table.empty() && c.Names(r.kind) && c.Refuses() && !c.mirror && c.table == table)
+                    tx.Exec("update " + Bracket(table) + " set " + Column(c.column) + " = ? where " +
+                                Column(kind.bill_id_column) + " = ? and " + Column(c.column) + " = ?",
+                            *code, std::string(id), r.code);
     }
 }
 
@@ -604,9 +599,9 @@ std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save)
         if (save.check_lines) save.check_lines(tx, work, n);
         const std::string id = add ? NewBillNumber(tx, kind) : save.id;
         if (save.write_header) save.write_header(tx, id);
-        StoreFoundCodes(tx, kind, id, found);
         StoreFoundSources(tx, kind, id, save.sources, sources);
         WriteBillLines(tx, kind, id, work, n, !add);
+        StoreFoundCodes(tx, kind, id, found);
         if (save.after_lines) save.after_lines(tx, id, found);
         if (save.post) {
             // A save that audits passes the audit's guards, read from the header just written.

@@ -227,10 +227,11 @@ auto RunBillWrite(common::dbutil::Db& db, const std::vector<NamedRecord>& names,
     });
 }
 
-/// Inside the caller's transaction, once the header of bill `id` is written: where the code a
-/// request gave a record differs from the one its hold found (blanks, letter case the lookup
-/// ignores), the header's columns of the table of references that hold the request's text get the
-/// record's own code, so that the bill stores the code it found. SaveBill does it for every save.
+/// Inside the caller's transaction, once the header and the lines of bill `id` are written: where
+/// the code a request gave a record differs from the one its hold found (blanks, letter case the
+/// lookup ignores), the header's and the goods lines' columns of the table of references that hold
+/// the request's text get the record's own code, so that the bill stores the code it found.
+/// SaveBill does it for every save.
 void StoreFoundCodes(common::dbutil::Session& tx, const BillKind& kind, std::string_view id,
                      const FoundNames& found);
 

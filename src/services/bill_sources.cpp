@@ -176,6 +176,7 @@ void HoldAsSource(common::dbutil::Session& tx, const BillKind& kind, std::string
 void RequireSourceUnnamed(common::dbutil::Session& tx, const BillKind& kind, std::string_view id) {
     if (!IsSource(kind)) return;
     HoldSourceBill(tx, kind.header_table, {std::string(id)});
+    RequireUnpostedBill(tx, kind, id, BillOp::kDel);
     if (const auto naming = BillNamingAsSource(tx, kind, id))
         throw zucommon::util::Error(SourceNamedDeleteText(kind, *naming));
     if (const auto row = NumberRowNaming(tx, kind, id))

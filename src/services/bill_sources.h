@@ -59,11 +59,13 @@ std::optional<NamingBill> BillNamingAsSource(common::dbutil::Session& db, const 
 /// "此<kind title>已经被<naming title>[<naming id>]引用，不能删除".
 std::string SourceNamedDeleteText(const BillKind& kind, const NamingBill& naming);
 
-/// Inside the caller's transaction, before the claim on the bill: holds bill `id` of `kind` as a
-/// source (HoldSourceBill on its header table), then Error SourceNamedDeleteText when a bill names
-/// it (BillNamingAsSource), or the same text naming the row outside the bill headers that refuses
-/// it in the table of references (a pending un-audit application). Nothing is held for a kind no column
-/// names.
+/// Inside the caller's delete transaction, before the claim on the bill: holds bill `id` of `kind`
+/// as a source (HoldSourceBill on its header table) and reads its state once under that hold: the
+/// kind's not-found text when there is no such bill, its already-audited text when it is posted
+/// (whatever names it: its own audit's payments do); then Error SourceNamedDeleteText when a bill
+/// names it (BillNamingAsSource), or the same text naming the row outside the bill headers that
+/// refuses it in the table of references (a pending un-audit application). Nothing is held or read
+/// for a kind no column names.
 void RequireSourceUnnamed(common::dbutil::Session& tx, const BillKind& kind, std::string_view id);
 
 /// A source a bill write names: a source column of the writing kind and the number it writes there.

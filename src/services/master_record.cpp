@@ -302,6 +302,16 @@ std::string SerialOf(dbutil::Session& db, const MasterDef& def) {
         prefix, GetOptionSettingContentInt(db, def.code_width_option));
 }
 
+// A tag id wider than the tag rows' column is refused naming the field, before any write.
+void CheckTagWidths(dbutil::Session& db, const MasterDef& def, const std::vector<std::string>& tags) {
+    std::string_view field;
+    for (const MasterField& f : def.fields)
+        if (f.kind == MasterFieldKind::kTags) field = f.field;
+    for (const std::string& tag : tags)
+        dbutil::CheckColumnValue(db, dbutil::FullTableName(def.tag_table), def.tag_id_column, Value(tag),
+                                 field);
+}
+
 // A text longer than a column the field goes to, or a number the column cannot hold, is refused
 // naming the field, before any write.
 void CheckWidths(dbutil::Session& db, const MasterDef& def, const MasterField& f, const Value& stored) {
@@ -401,6 +411,7 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     if (!def.key_by_database)
         for (const MasterField& f : def.fields)
             if (f.kind == MasterFieldKind::kCode) CheckWidths(db, def, f, Value(code));
+    if (tags) CheckTagWidths(db, def, *tags);
     const std::string by_code = "exists (select 1 from " + Table(def) + " with (updlock, holdlock) where " +
                                 std::string(def.erp_key) + " = ?)";
     const std::string by_name = "exists (select 1 from " + Table(def) + " with (updlock, holdlock) where " +
@@ -563,6 +574,7 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
     // The fields naming a record store the code found, tested under the hold.
     for (const auto& [f, stored] : written)
         if (!NamingColumnOf(def, *f)) CheckWidths(db, def, *f, stored);
+    if (tags) CheckTagWidths(db, def, *tags);
     MorvayValidateRequiredFields(db, def.validate_module, validation.columns, validation.field_of, values);
     const std::string table = Table(def), key(def.erp_key);
     // The record gone first, then its new code, then its new name: as the second of two sets in a
@@ -645,6 +657,9 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
     } else if (!Exists(*tx, "select count(*) from " + table + RecordWhere(def), {Value(id)})) {
         throw Error(std::string(def.not_found_text));
     }
+    // What names the record as its own, or as another record's field, follows the code: the next
+    // record given the old code starts without it.
+    if (renamed && def.named_kind) MoveReferences(*tx, *def.named_kind, id, code);
     const auto own_fields = ByCaller(selected);
     if (def.own_table.empty()) {
         if (def.write_by_caller != nullptr && !own_fields.empty())

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/dbutil/db.h"
+#include "services/bill_names.h"
 #include "zucommon/util/json.h"
 
 namespace services {
@@ -132,6 +133,9 @@ struct MasterDef {
     std::string_view code_empty_text, name_empty_text, code_exists_text, name_exists_text;
     std::string_view not_found_text;
     std::string_view renamed_in_use_text;  // a new code while bills name the old one
+    // The kind of the table of references the record is (services/references.h): a rename moves
+    // the rows that are its own and the fields of other records naming it. Nothing: none name it.
+    std::optional<NamedKind> named_kind = std::nullopt;
     // Whether bills name the record; nullptr: never.
     bool (*in_use)(common::dbutil::Session& db, std::string_view code) = nullptr;
     // Runs last inside the add's transaction.

@@ -58,14 +58,13 @@ constexpr Reference Emptied(K kind, std::string_view table, std::string_view col
 }
 
 // A bill's salesman: the bill shows the salesman's name through it, so the salesman stays while
-// bills name it. The bill writes store it as sent, without holding or requiring it.
+// bills name it; the bill writes hold it and store the code they found.
 constexpr Reference Salesman(std::string_view table, std::string_view column) {
     return {.kind = K::kSalesman,
             .table = table,
             .column = column,
             .on_delete = R::kRefuses,
-            .reason = "a bill's salesman: the bill shows the salesman's name through it; stored as sent",
-            .held_only = true};
+            .reason = "a bill's salesman: the bill shows the salesman's name through it"};
 }
 
 constexpr std::string_view kUserDefault =
@@ -477,6 +476,15 @@ void ClearReferences(common::dbutil::Session& tx, NamedKind kind, std::string_vi
             tx.Exec("update " + ReferenceTableName(r) + " set " + column + " = null" + where,
                     std::string(code));
     }
+}
+
+void MoveReferences(common::dbutil::Session& tx, NamedKind kind, std::string_view old_code,
+                    std::string_view new_code) {
+    for (const Reference& r : References())
+        if (r.Names(kind) && (r.on_delete == R::kRemoved || r.on_delete == R::kEmptied))
+            tx.Exec("update " + ReferenceTableName(r) + " set " + std::string(r.column) + " = ? where " +
+                        std::string(r.column) + " = ?",
+                    std::string(new_code), std::string(old_code));
 }
 
 void ClearReferencesOfGone(common::dbutil::Session& tx, NamedKind kind, std::string_view code) {

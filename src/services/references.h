@@ -116,6 +116,15 @@ std::string ReferenceCondition(const Reference& r);
 /// is bound. Throws DbError.
 void ClearReferences(common::dbutil::Session& tx, NamedKind kind, std::string_view code);
 
+/// Inside a rename's transaction, after its in-use test, under the old and the new code's locks:
+/// the rows of the table that are the record's own (OnDelete::kRemoved) and the fields of other
+/// records naming it (OnDelete::kEmptied) move from `old_code` to `new_code`, so that nothing is
+/// left naming the old code for the next record that takes it. The rows that refuse the delete
+/// refuse the rename too (the kind's in-use test); those no reader shows stay. Fixed names of the
+/// table; the codes are bound. Throws DbError.
+void MoveReferences(common::dbutil::Session& tx, NamedKind kind, std::string_view old_code,
+                    std::string_view new_code);
+
 /// ClearReferences once the record is gone: nothing when a record of the kind's table still has
 /// the code (a delete that found no record of its kind, such as a shop's code sent to the customer
 /// delete, leaves what names the other).

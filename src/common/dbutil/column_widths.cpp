@@ -345,16 +345,22 @@ BoundColumns BoundColumnsOf(std::string_view sql) {
         // "output inserted.id" between the columns and the values binds nothing.
         if (columns && s.Keyword("output")) s.SkipToKeyword("values");
         if (!columns || !s.Keyword("values")) return {};
-        const auto values = s.List();
-        s.SkipBlanks();
-        if (!values || !s.AtEnd() || values->size() != columns->size()) return {};
+        // One list of values a row: a multi-row insert (tags, roles, colours of one record) binds
+        // each row's values into the same columns.
         size_t arg = 0;
-        for (size_t i = 0; i < values->size(); ++i) {
-            const std::string expr = zucommon::util::TrimSpace((*values)[i]);
-            if (expr == "?") out.args.emplace_back(arg, zucommon::util::TrimSpace((*columns)[i]));
-            arg += MarkCount(expr);
+        for (;;) {
+            const auto values = s.List();
+            if (!values || values->size() != columns->size()) return {};
+            for (size_t i = 0; i < values->size(); ++i) {
+                const std::string expr = zucommon::util::TrimSpace((*values)[i]);
+                if (expr == "?") out.args.emplace_back(arg, zucommon::util::TrimSpace((*columns)[i]));
+                arg += MarkCount(expr);
+            }
+            s.SkipBlanks();
+            if (s.AtEnd()) return out;
+            if (s.sql[s.pos] != ',') return {};
+            ++s.pos;
         }
-        return out;
     }
     if (s.Keyword("update")) {
         out.table = s.Name();

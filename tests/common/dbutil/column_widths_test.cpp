@@ -55,7 +55,19 @@ TEST_F(ColumnWidthsTest, BoundColumnsOfPlainInsertsAndUpdates) {
         // Forms whose marks cannot be told apart: none.
         {"update a set a.x=? from T a inner join U b on a.k=b.k where b.y=?", "", {}},
         {"insert into T(a,b) select ?,b from U", "", {}},
-        {"insert into T(a,b) values(?,?),(?,?)", "", {}},
+        // Each row of a multi-row insert binds into the same columns.
+        {"insert into vq.customer_tag (customer_id, tag_id, cuserid, created_at) values (?, ?, ?, "
+         "getdate()), "
+         "(?, ?, ?, getdate())",
+         "vq.customer_tag",
+         {{0, "customer_id"},
+          {1, "tag_id"},
+          {2, "cuserid"},
+          {3, "customer_id"},
+          {4, "tag_id"},
+          {5, "cuserid"}}},
+        {"insert into T(a,b) values(?,?),(?)", "", {}},
+        {"insert into T(a,b) values(?,?) x", "", {}},
         {"insert into T(a,b) values(?)", "", {}},
         {"select a from T where b=?", "", {}},
         {"delete from T where a=?", "", {}},

@@ -125,6 +125,9 @@ const services::MasterDef& Salesman() {
         .code_exists_text = "导购编号已经存在",
         .not_found_text = kSalesmanNotFoundText,
         .reading = services::MasterReading::kLoose,
+        .renamed_in_use_text = kSalesmanRenamedInUseText,
+        .named_kind = services::NamedKind::kSalesman,
+        .in_use = SalesmanOfBill,
     };
     return def;
 }

@@ -259,6 +259,7 @@ const services::MasterDef& Shop() {
         .name_exists_text = "店铺名称已经存在",
         .not_found_text = kShopNotFoundText,
         .renamed_in_use_text = "客户已经被使用，不能修改客户编号",
+        .named_kind = services::NamedKind::kShop,
         .in_use = ShopCodeInUse,
         .get_json = ShopJson,
         .get_sql = ShopGetSql,

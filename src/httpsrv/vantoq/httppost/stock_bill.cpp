@@ -106,8 +106,15 @@ std::vector<services::NamedRecord> Places(const StockBillForm& form, const Stock
     for (const auto& [key, place] : form.places)
         places.push_back({place == PlaceKind::kWarehouse  ? services::NamedKind::kWarehouse
                           : place == PlaceKind::kSupplier ? services::NamedKind::kSupplier
+                          : place == PlaceKind::kSalesman ? services::NamedKind::kSalesman
                                                           : services::NamedKind::kShop,
                           in.Text(key)});
+    if (form.lines_name_salesmen != nullptr && form.lines_name_salesmen())
+        for (const services::GoodsLine& line : in.lines)
+            if (std::none_of(places.begin(), places.end(), [&](const services::NamedRecord& p) {
+                    return p.kind == services::NamedKind::kSalesman && p.code == line.salesman_id;
+                }))
+                places.push_back({services::NamedKind::kSalesman, line.salesman_id});
     if (!form.held_shop_key.empty())
         places.push_back({services::NamedKind::kShop, in.Text(form.held_shop_key), false});
     return places;

@@ -39,7 +39,7 @@ struct StockBillInput {
 };
 
 /// How a place key of a save is checked to exist.
-enum class PlaceKind { kWarehouse, kShop, kSupplier };
+enum class PlaceKind { kWarehouse, kShop, kSupplier, kSalesman };
 
 /// The bill a save names as its source and marks taken: the source row's `Flag` is 1 while a bill
 /// of the saving kind's header table names it and 0 again once none does. A source is received
@@ -61,8 +61,11 @@ struct StockBillForm {
     std::vector<std::string_view> set_keys;
     // In their order: an empty key (for "detail": not a non-empty list) is refused with the text.
     std::vector<std::pair<std::string_view, std::string_view>> required;
-    // The places a save names, which must exist.
+    // The places a save names, which must exist (a blank salesman names none).
     std::vector<std::pair<std::string_view, PlaceKind>> places;
+    // Whether each goods line names its own salesman (then held and required as the header's);
+    // nullptr: the lines name none of their own.
+    bool (*lines_name_salesmen)() = nullptr;
     // A shop the save holds without requiring it (a retail sale's: one that is not there saves into
     // the other family), so that its rename or delete is ordered with the save; empty: none.
     std::string_view held_shop_key;

@@ -587,7 +587,7 @@ constexpr Placeholder kPlaceholders[] = {
     {"{S2}", services::NamedKind::kShop, "S2"},      {"{K}", services::NamedKind::kShop, "K1"},
     {"{L}", services::NamedKind::kShop, "L1"},       {"{V}", services::NamedKind::kSupplier, "V1"},
     {"{G}", services::NamedKind::kGoods, "A"},       {"{CO}", services::NamedKind::kColor, "C02"},
-    {"{SG}", services::NamedKind::kSizeGroup, "C3"},
+    {"{SG}", services::NamedKind::kSizeGroup, "C3"}, {"{E}", services::NamedKind::kSalesman, "E1"},
 };
 
 // `text` with every `from` replaced.
@@ -599,8 +599,15 @@ std::string Replaced(std::string text, std::string_view from, std::string_view t
 
 // A race kind's head with its records as placeholders.
 std::string HeadTemplate(std::string head) {
-    for (const auto& [code, mark] : {std::pair{"W1", "{W}"}, {"W2", "{W2}"}, {"C1", "{C}"}, {"S1", "{S}"},
-                                     {"S2", "{S2}"}, {"K1", "{K}"}, {"L1", "{L}"}, {"V1", "{V}"}})
+    for (const auto& [code, mark] : {std::pair{"W1", "{W}"},
+                                     {"W2", "{W2}"},
+                                     {"C1", "{C}"},
+                                     {"S1", "{S}"},
+                                     {"S2", "{S2}"},
+                                     {"K1", "{K}"},
+                                     {"L1", "{L}"},
+                                     {"V1", "{V}"},
+                                     {"E1", "{E}"}})
         head = Replaced(head, std::string("\"") + code + "\"", std::string("\"") + mark + "\"");
     return head;
 }
@@ -954,6 +961,8 @@ void MakeRecord(common::dbutil::Session& db, const Placeholder& p, const std::st
         db.Exec("insert into DictColor(ColorID,Color) values(?,?)", code, "色" + code);
     else if (mark == "{SG}")
         db.Exec("insert into DictSize(Size_Class,[size],FieldName,DisplayIndex) values(?,'M1','S1',1)", code);
+    else if (mark == "{E}")
+        db.Exec("insert into BuisnessMan(BuisnessManID,Name) values(?,?)", code, "员" + code);
 }
 
 // The code of placeholder `p` in a round on `code` that races placeholder `raced`: the round's
@@ -1228,6 +1237,7 @@ std::vector<NamedRow> PairRows(const std::vector<RoutePair>& pairs) {
             {K::kCustomer, "customer", "Customer", "Customer_ID", "客户", "客户编号"},
             {K::kShop, "shop", "Customer", "Customer_ID", "客户", "客户编号"},
             {K::kSupplier, "supplier", "Supply", "Supply_No", "供应商", "供应商编号"},
+            {K::kSalesman, "salesman", "BuisnessMan", "BuisnessManID", "导购", "导购编号"},
         };
         for (const Master& m : masters) {
             if (m.kind != kind) continue;
@@ -1781,29 +1791,41 @@ bool IsUnreadLog(const std::string& table) {
 }
 
 // The record kinds of the number walk: the placeholder of the walk's bodies whose record it
-// deletes and takes again, the delete, the add that takes the code again ("%s" the code) and what
-// the delete answers while a row naming the record refuses it.
+// deletes and takes again, the delete, the add that takes the code again ("%s" the code), what
+// the delete answers while a row naming the record refuses it (again "%s" the code) and the
+// rename that gives the record the code "%sM" and a new name (nullptr: the kind has none, or refuses it while
+// anything names the record).
 struct NumberKind {
     const char* mark;
     const char* del;
     const char* add;
     const char* add_body;
     const char* in_use;
+    const char* rename = nullptr;
 };
+// A new name too: the names of some kinds are unique, and the next record of the old code takes the
+// old name.
+constexpr const char* kRenameCode =
+    R"({"id":"%s","fields":["code","name"],"data":{"code":"%sM","name":"改%sM"}})";
 constexpr NumberKind kNumberKinds[] = {
     {"{W}", "/warehouse.del", "/warehouse.add",
-     R"({"fields":[],"data":{"code":"%s","name":"仓%s","company_id":"CO1"}})", "仓库已经被使用，不能被删除"},
+     R"({"fields":[],"data":{"code":"%s","name":"仓%s","company_id":"CO1"}})", "仓库已经被使用，不能被删除",
+     kRenameCode},
     {"{C}", "/customer.del", "/customer.add", R"({"fields":[],"data":{"code":"%s","name":"客%s"}})",
-     "客户已经被使用，不能被删除"},
+     "客户已经被使用，不能被删除", kRenameCode},
     {"{S}", "/shop.del", "/shop.add", R"({"fields":[],"data":{"code":"%s","name":"店%s"}})",
-     "客户已经被使用，不能被删除"},
+     "客户已经被使用，不能被删除", kRenameCode},
     {"{V}", "/supplier.del", "/supplier.add", R"({"fields":[],"data":{"code":"%s","name":"厂%s"}})",
-     "供应商已经被使用，不能被删除"},
+     "供应商已经被使用，不能被删除", kRenameCode},
     {"{G}", "/goods.del", "/goods.add",
      R"({"fields":[],"data":{"code":"%s","name":"款%s","size_group_id":"C3","colors":[{"id":"RED"}]}})",
-     "货品已经被使用，不能被删除"},
+     "货品已经被使用，不能被删除", kRenameCode},
     {"{CO}", "/goods_base_color.del", "/goods_base_color.add",
      R"({"fields":["code","name"],"data":{"code":"%s","name":"色%s"}})", nullptr},
+    {"{E}", "/salesman.del", "/salesman.add", R"({"fields":[],"data":{"code":"%s","name":"员%s"}})",
+     "导购已经被使用，不能被删除", kRenameCode},
+    {"{SG}", "/goods_base_size_group.del", "/goods_base_size_group.add",
+     R"({"fields":[],"data":{"name":"%s","sizes":["S","M","L"]}})", "尺码组[%s]已被货品使用，不能删除"},
 };
 
 std::string FillAll(std::string text, const std::string& code) {
@@ -1910,7 +1932,9 @@ void ErpRowsNaming(common::dbutil::Session& db, const Placeholder& p, const std:
 // which is then deleted and its code scanned for in every text column of every table. What is
 // left must be rows the table of references leaves because no reader shows them; the code taken
 // again by the kind's add is answered as a new record, and what it finds under its code is its own
-// write or those rows. Prints the table of references of the kind with what the walk saw.
+// write or those rows. A kind with a rename then does the same with a rename in place of the
+// delete, on a record the leaving routes name. Prints the table of references of the kind with
+// what the walk saw.
 // One suite a kind, as the engine shards divide whole suites: each kind's walk takes minutes.
 class NumberWalkTsql : public NamedRaceTsql {
 protected:
@@ -1966,7 +1990,7 @@ void NumberWalkTsql::Walk(int kind) {
             holds[at].insert(r->label.empty() ? r->route : r->label);
         const Answer refused = Call(k.del, R"({"id":")" + own + R"("})");
         if (k.in_use != nullptr)
-            EXPECT_EQ(refused.errmsg(), k.in_use)
+            EXPECT_EQ(refused.errmsg(), FillAll(k.in_use, own))
                 << (r->label.empty() ? r->route : r->label) << ": " << refused.body;
         else
             EXPECT_NE(refused.errcode(), 0)
@@ -1979,28 +2003,58 @@ void NumberWalkTsql::Walk(int kind) {
         run(*r, code);
     ErpRowsNaming(Db(), p, code);
     std::map<std::string, int64_t> written = ScanCode(code, schema);
+    // After the delete or the rename of the record of `old_code`: what still names the code is
+    // only what no reader shows, and the code taken again by the kind's add is a new record that
+    // finds under it only its own rows and those (its add's own log rows among them). Answers the
+    // columns left naming the code.
+    const auto only_unshown_left = [&](const std::string& old_code, std::string_view what) {
+        const std::map<std::string, int64_t> left = ScanCode(old_code, schema);
+        for (const auto& [at, count] : left) {
+            if (IsMasterKey(p.kind, at)) continue;
+            const services::Reference* c = ReferenceAt(p.kind, at);
+            EXPECT_TRUE(c != nullptr && c->on_delete == services::OnDelete::kNotShown)
+                << k.mark << " " << old_code << ": " << count << " rows of " << at << " name the " << what
+                << " record"
+                << (c == nullptr ? std::string(" and it is in no row of the table of references")
+                                 : ", and its rule is " + std::string(services::OnDeleteName(c->on_delete)));
+            // "Not shown" only where the readers were searched and none reads the table.
+            EXPECT_TRUE(IsUnreadLog(at.substr(0, at.find('.'))))
+                << k.mark << " " << old_code << ": " << at << " is left, and readers show it";
+        }
+        const Answer again = Call(k.add, FillAll(k.add_body, old_code));
+        EXPECT_EQ(again.errcode(), 0) << again.body;
+        for (const auto& [at, count] : ScanCode(old_code, schema)) {
+            if (left.contains(at) || IsMasterKey(p.kind, at)) continue;
+            const services::Reference* c = ReferenceAt(p.kind, at);
+            EXPECT_TRUE(c != nullptr && (c->on_delete == services::OnDelete::kRemoved ||
+                                         (c->on_delete == services::OnDelete::kNotShown &&
+                                          IsUnreadLog(at.substr(0, at.find('.'))))))
+                << k.mark << " " << old_code << ": the new record finds " << at << " under its code";
+        }
+        return left;
+    };
     const Answer deleted = Call(k.del, R"({"id":")" + code + R"("})");
     ASSERT_EQ(deleted.errcode(), 0) << deleted.body;
-    const std::map<std::string, int64_t> left = ScanCode(code, schema);
-    for (const auto& [at, count] : left) {
-        const services::Reference* c = ReferenceAt(p.kind, at);
-        EXPECT_TRUE(c != nullptr && c->on_delete == services::OnDelete::kNotShown)
-            << k.mark << " " << code << ": " << count << " rows of " << at << " name the deleted record"
-            << (c == nullptr ? std::string(" and it is in no row of the table of references")
-                             : ", and its rule is " + std::string(services::OnDeleteName(c->on_delete)));
-        // "Not shown" only where the readers were searched and none reads the table.
-        EXPECT_TRUE(IsUnreadLog(at.substr(0, at.find('.'))))
-            << k.mark << " " << code << ": " << at << " is left, and readers show it";
-    }
-    // The code taken again: a new record, whose add finds under its code only its own rows and
-    // those no reader shows.
-    const Answer again = Call(k.add, FillAll(k.add_body, code));
-    EXPECT_EQ(again.errcode(), 0) << again.body;
-    for (const auto& [at, count] : ScanCode(code, schema)) {
-        if (left.contains(at) || IsMasterKey(p.kind, at)) continue;
-        const services::Reference* c = ReferenceAt(p.kind, at);
-        EXPECT_TRUE(c != nullptr && c->on_delete == services::OnDelete::kRemoved)
-            << k.mark << " " << code << ": the new record finds " << at << " under its code";
+    const std::map<std::string, int64_t> left = only_unshown_left(code, "deleted");
+    // The rename: a record of its own that the same routes name is given the code "<old>M", and
+    // the old code is checked as after the delete. A warehouse's rename is refused while a user's
+    // right names it (its in-use test counts them), so its rights rows are left out here.
+    if (k.rename != nullptr) {
+        const std::string old_code = code + "N";
+        MakeRecord(Db(), p, old_code, supplier);
+        for (const RouteBody* r : leaves)
+            run(*r, old_code);
+        if (p.kind != services::NamedKind::kWarehouse) ErpRowsNaming(Db(), p, old_code);
+        const std::map<std::string, int64_t> naming_old = ScanCode(old_code, schema);
+        std::string set_path(k.del);
+        set_path.replace(set_path.rfind(".del"), 4, ".set");
+        const Answer renamed = Call(set_path, FillAll(k.rename, old_code));
+        ASSERT_EQ(renamed.errcode(), 0) << set_path << ": " << renamed.body;
+        const std::map<std::string, int64_t> kept = only_unshown_left(old_code, "renamed");
+        const std::map<std::string, int64_t> moved = ScanCode(old_code + "M", schema);
+        std::cout << "number walk " << k.mark << " rename " << set_path << ": " << naming_old.size()
+                  << " columns named " << old_code << ", " << kept.size()
+                  << " still name it after the rename, " << moved.size() << " name " << old_code << "M\n";
     }
     // The table of the kind, with what the walk saw of each row.
     std::map<services::OnDelete, int> rules;
@@ -2402,6 +2456,58 @@ TEST_F(NamedRaceTsql, TheNextRecordOfADeletedCodeInheritsNothing) {
     EXPECT_EQ(
         cell("select isnull(default_supplier_id,'<null>') from " + App("ztuser") + " where id = ?", "U7"),
         "<null>");
+
+    // A customer renamed: its addresses, rights and the user default naming it move to the new
+    // code, so the next customer given the old code starts without them.
+    const std::string old_code = id_of(Call("/customer.add", R"({"fields":[],"data":{"name":"丙客"}})"));
+    EXPECT_EQ(old_code, "KQ0002");
+    EXPECT_EQ(Call("/customer_address.add", R"({"fields":[],"data":{"customer_id":")" + old_code +
+                                                R"(","address_id":"1","address":"改名前的地址"}})")
+                  .errcode(),
+              0);
+    EXPECT_EQ(
+        Call("/user.set", R"({"id":"U7","fields":["default_customer_id"],"data":{"default_customer_id":")" +
+                              old_code + R"("}})")
+            .errcode(),
+        0);
+    Db().Exec("insert into RightCust(UserNo,Customer_ID) values('U2',?)", old_code);
+    const Answer renamed =
+        Call("/customer.set", R"({"id":")" + old_code + R"(","fields":["code"],"data":{"code":"KR2"}})");
+    ASSERT_EQ(renamed.errcode(), 0) << renamed.body;
+    EXPECT_EQ(id_of(Call("/customer.add", R"({"fields":[],"data":{"name":"丁客"}})")), old_code);
+    const auto naming = [&](const std::string& code) {
+        return "addresses " + cell("select count(*) from CustomerAddress where customer_id = ?", code) +
+               ", RightCust rows " + cell("select count(*) from RightCust where Customer_ID = ?", code) +
+               ", users defaulting to it " +
+               cell("select count(*) from " + App("ztuser") + " where default_customer_id = ?", code);
+    };
+    EXPECT_EQ(naming(old_code), "addresses 0, RightCust rows 0, users defaulting to it 0");
+    EXPECT_EQ(naming("KR2"), "addresses 1, RightCust rows 1, users defaulting to it 1");
+    line("customer.set " + old_code + " code KR2, next customer.add " + old_code,
+         old_code + ": " + naming(old_code) + "; KR2: " + naming("KR2"));
+
+    // A shop bill's salesman: one that is not there is refused, one named is stored as found, and
+    // it stays, under its code, while the bill names it.
+    const auto movein = [](const std::string& salesman) {
+        return R"({"fields":[],"data":{"out_shop_id":"S1","in_shop_id":"S2","salesman_id":")" + salesman +
+               R"(","bill_date":"2030-05-02",)" + LinesTemplate("A", "RED") + "}}";
+    };
+    const Answer missing = Call("/shop_movein.add", movein("E404"));
+    EXPECT_EQ(missing.errmsg(), "导购[E404]不存在");
+    line("shop_movein.add salesman_id E404 (no such salesman)", missing.errmsg());
+    const Answer movein_named = Call("/shop_movein.add", movein("e1 "));
+    ASSERT_EQ(movein_named.errcode(), 0) << movein_named.body;
+    const std::string salesman =
+        cell("select rtrim(BuisnessManID) from ShopTin where ShopTinID = ?", id_of(movein_named));
+    EXPECT_EQ(salesman, "E1");
+    const Answer salesman_del = Call("/salesman.del", R"({"id":"E1"})");
+    EXPECT_EQ(salesman_del.errmsg(), "导购已经被使用，不能被删除");
+    const Answer salesman_renamed =
+        Call("/salesman.set", R"({"id":"E1","fields":["code"],"data":{"code":"E7"}})");
+    EXPECT_EQ(salesman_renamed.errmsg(), "导购已经被使用，不能修改导购编号");
+    line("shop_movein.add salesman_id \"e1 \", then salesman.del E1 and salesman.set E1 code E7",
+         "ShopTin.BuisnessManID '" + salesman + "'; " + salesman_del.errmsg() + "; " +
+             salesman_renamed.errmsg());
 
     // A goods with a picture and a barcode.
     const std::string goods =

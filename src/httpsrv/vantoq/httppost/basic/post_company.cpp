@@ -68,6 +68,7 @@ const services::MasterDef& Company() {
         .code_exists_text = "公司编号已经存在",
         .not_found_text = kCompanyNotFoundText,
         .renamed_in_use_text = kCompanyRenamedInUseText,
+        .named_kind = services::NamedKind::kCompany,
         .in_use = CompanyCodeInUse,
         // What names the record and is its own goes with it (services/references.h).
         .after_delete =

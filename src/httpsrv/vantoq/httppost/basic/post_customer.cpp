@@ -163,6 +163,7 @@ const services::MasterDef& Customer() {
         .name_exists_text = "客户名称已经存在",
         .not_found_text = kCustomerNotFoundText,
         .renamed_in_use_text = kCustomerRenamedInUseText,
+        .named_kind = services::NamedKind::kCustomer,
         .in_use = services::CustomerInUse,
         .after_add = GrantCustomerRights,
         // What names the record and is its own goes with it (services/references.h).

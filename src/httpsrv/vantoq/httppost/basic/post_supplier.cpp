@@ -122,6 +122,7 @@ const services::MasterDef& Supplier() {
         .name_exists_text = "供应商名称已经存在",
         .not_found_text = kSupplierNotFoundText,
         .renamed_in_use_text = kSupplierRenamedInUseText,
+        .named_kind = services::NamedKind::kSupplier,
         .in_use = SupplierCodeInUse,
         // What names the record and is its own goes with it (services/references.h).
         .after_delete =

@@ -109,6 +109,7 @@ const services::MasterDef& Warehouse() {
         .name_exists_text = "仓库名称已经存在",
         .not_found_text = kWarehouseNotFoundText,
         .renamed_in_use_text = kWarehouseRenamedInUseText,
+        .named_kind = services::NamedKind::kWarehouse,
         .in_use = WarehouseCodeInUse,
         .get_json = WarehouseJson,
         // What names the record and is its own goes with it (services/references.h).

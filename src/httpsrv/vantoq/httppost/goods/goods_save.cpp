@@ -22,6 +22,7 @@
 #include "services/option_setting.h"
 #include "services/permission.h"
 #include "services/price_payway.h"
+#include "services/references.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_value.h"
@@ -323,17 +324,23 @@ void TakeGoodsKeys(Session& tx, const std::string& id, const std::string& code, 
 }
 
 // The brand and the suppliers a save writes, held as records the goods names: the brand's
-// not-found text when it is gone; the suppliers likewise, stored as found: a supplier's delete beside
-// the save waits for it and then finds the goods naming it.
+// not-found text when it is gone; the suppliers likewise. Each supplier is found once, under its
+// hold, and stored as found (blanks trimmed, its letter case): a supplier's delete beside the save
+// waits for it and then finds the goods naming it.
 void HoldBrandAndSuppliers(Session& tx, const std::set<std::string, std::less<>>& working,
-                           const JsonObject& data, const Rows& rows) {
+                           const JsonObject& data, Rows& rows) {
     std::vector<services::NamedRecord> names;
     if (working.contains("brand_id"))
         names.push_back({services::NamedKind::kBrand, TrimText(JsonText(data, "brand_id"))});
     if (rows.suppliers)
         for (const Item& s : *rows.suppliers)
-            if (!TrimText(s.id).empty()) names.push_back({services::NamedKind::kSupplier, s.id});
-    if (!names.empty()) services::HoldNamedRecords(tx, names);
+            if (!TrimText(s.id).empty()) names.push_back({services::NamedKind::kSupplier, TrimText(s.id)});
+    if (names.empty()) return;
+    const services::FoundNames found = services::HoldNamedRecords(tx, names);
+    if (rows.suppliers)
+        for (Item& s : *rows.suppliers)
+            if (const std::string sent = TrimText(s.id); !sent.empty())
+                s.id = found.CodeOf(services::NamedKind::kSupplier, sent);
 }
 
 // The colours and the size group a save writes, held (the goods dimension's one lock, shared)
@@ -354,10 +361,10 @@ void HoldGoodsNames(Session& tx, const std::set<std::string, std::less<>>& worki
 }
 
 // The records a save names as they have their codes: the size group, the brand and each colour
-// found under the client's text (blanks trimmed, letter case as the database compares it) are
-// written with the record's own code, so that the goods never keeps a code its record lacks. A
-// text that names nothing stays, for the holds to refuse. Looked up once the right is granted:
-// a user without it reads nothing.
+// (the suppliers are found under their holds) found under the client's text (blanks trimmed, letter case as
+// the database compares it) are written with the record's own code, so that the goods never keeps a code its
+// record lacks. A text that names nothing stays, for the holds to refuse. Looked up once the right is
+// granted: a user without it reads nothing.
 std::optional<std::string> FoundCode(Session& db, services::NamedKind kind, std::string_view sent) {
     const std::string code = TrimText(std::string(sent));
     if (code.empty()) return std::nullopt;
@@ -373,11 +380,9 @@ void UseFoundCodes(Session& db, JsonObject& data, Rows& rows) {
     for (const auto& [key, kind] : kFoundFields)
         if (Json* v = data.if_contains(key); v != nullptr && v->is_string())
             if (auto code = FoundCode(db, kind, v->get_string())) *v = *code;
-    for (auto& [list, kind] : {std::pair{&rows.colors, services::NamedKind::kColor},
-                               std::pair{&rows.suppliers, services::NamedKind::kSupplier}})
-        if (*list)
-            for (Item& item : **list)
-                if (auto code = FoundCode(db, kind, item.id)) item.id = *code;
+    if (rows.colors)
+        for (Item& item : *rows.colors)
+            if (auto code = FoundCode(db, services::NamedKind::kColor, item.id)) item.id = *code;
 }
 
 // The number as the database compares it: letter case and trailing blanks aside.
@@ -593,12 +598,15 @@ Reply SaveGoodsChange(Request& r) {
     UseFoundCodes(db, data, rows);
     std::vector<std::string> sets, own_sets;
     std::vector<Value> args, own_args;
+    // The goods' first supplier, stored as its hold finds it.
+    std::optional<size_t> supplier_arg;
     for (const std::string& field : working) {
         if (!given(field) || field == "colors" || field == "sizes") continue;
         const Json* value = data.if_contains(field);
         if (field == "suppliers") {
             sets.push_back("Supply_No = ?");
-            args.emplace_back(rows.suppliers->empty() ? std::string() : rows.suppliers->front().id);
+            supplier_arg = args.size();
+            args.emplace_back(std::string());
         } else if (field == "avatar_url" || field == "static_file_id" || field == "barcode") {
             own_sets.push_back(field + " = ?");
             own_args.emplace_back(zucommon::util::ClientText(field, value));
@@ -640,6 +648,8 @@ Reply SaveGoodsChange(Request& r) {
     services::GoodsPictureMoves moves;
     auto tx = db.Begin();
     HoldBrandAndSuppliers(*tx, working, data, rows);
+    if (supplier_arg)
+        args[*supplier_arg] = Value(rows.suppliers->empty() ? std::string() : rows.suppliers->front().id);
     // A change of the number, the colours or the size group is structural: it holds the goods
     // dimension exclusively, so the bills being written end first and are counted.
     const bool structural = rows.colors || working.contains("size_group_id") || Renames(id, code);
@@ -673,12 +683,8 @@ Reply SaveGoodsChange(Request& r) {
     }
     const std::string own = common::dbutil::FullTableName("goods");
     if (code != id) {
-        // A rename takes the goods' own rows with it.
-        for (const char* table : {"GoodsColor", "GoodsLong", "GoodsPicture", "[Plan]", "Barcode"})
-            tx->Exec(std::string("update dbo.") + table + " set Goods_No = ? where Goods_No = ?", code, id);
-        tx->Exec("update " + own + " set id = ? where id = ?", code, id);
-        for (const char* table : {"goods_color_image", "goods_size", "goods_supplier"})
-            tx->Exec("update " + common::dbutil::FullTableName(table) + " set goods_id = ? where goods_id = ?", code, id);
+        // A rename takes the goods' own rows with it (its colours, pictures, barcodes, plan …).
+        services::MoveReferences(*tx, services::NamedKind::kGoods, id, code);
     }
     tx->Exec("if not exists (select 1 from " + own + " where id = ?) insert into " + own +
                  " (id, avatar_url) values (?, '')",

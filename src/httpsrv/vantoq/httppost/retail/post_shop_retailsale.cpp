@@ -132,7 +132,7 @@ void WritePayments(dbutil::Session& tx, const std::string& id, const Json* pays)
 // What the shared line save leaves to the sale: the status by sign, the discount from the two
 // prices, the salesmen, then the payment lines.
 void CompleteSale(dbutil::Session& tx, const services::BillKind& kind, const std::string& id,
-                  const StockBillInput& in) {
+                  const StockBillInput& in, const services::FoundNames& found) {
     const std::string goods = "[" + std::string(kind.lines.goods_table) + "]";
     tx.Exec("update " + goods +
                 " set Status=case when Quantity<0 then N'退货' else N'销售' end,Discount=case when "
@@ -141,7 +141,8 @@ void CompleteSale(dbutil::Session& tx, const services::BillKind& kind, const std
             id);
     const auto& custom = common::config::ReadConfig().custom;
     if (!custom.retailsale_salesman_in_detail)
-        tx.Exec("update " + goods + " set BusiManID=? where CheckID=?", in.Text("salesman_id"), id);
+        tx.Exec("update " + goods + " set BusiManID=? where CheckID=?",
+                found.CodeOf(services::NamedKind::kSalesman, in.Text("salesman_id")), id);
     if (custom.retailsale_salesman_must_exist &&
         tx.QueryScalar("select count(*) n from " + goods + " where CheckID=? and isnull(BusiManID,'')=''", id)
                 .value_or("0") != "0")
@@ -156,15 +157,19 @@ const StockBillForm& FormOf(const services::BillKind& kind) {
     static const std::vector<std::string_view> keys = {"shop_id", "bill_date", "salesman_id", "detail",
                                                        "remark",  "vip_id",    "pay_datas"};
     static const auto make = [](std::string_view name, auto check, auto header, auto after) {
-        return StockBillForm{.kind = name,
-                             .perm_id = kPermId,
-                             .add_keys = keys,
-                             .set_keys = keys,
-                             .required = {{"shop_id", kRetailShopRequired}, {"detail", kRetailLinesRequired}},
-                             .held_shop_key = "shop_id",
-                             .check = check,
-                             .write_header = header,
-                             .after_save = after};
+        return StockBillForm{
+            .kind = name,
+            .perm_id = kPermId,
+            .add_keys = keys,
+            .set_keys = keys,
+            .required = {{"shop_id", kRetailShopRequired}, {"detail", kRetailLinesRequired}},
+            .places = {{"salesman_id", PlaceKind::kSalesman}},
+            .lines_name_salesmen =
+                [] { return common::config::ReadConfig().custom.retailsale_salesman_in_detail; },
+            .held_shop_key = "shop_id",
+            .check = check,
+            .write_header = header,
+            .after_save = after};
     };
     static const StockBillForm self_run = make(
         "shop_retail",
@@ -173,7 +178,7 @@ const StockBillForm& FormOf(const services::BillKind& kind) {
             WriteHeader(tx, SelfRunKind(), id, in, add);
         },
         +[](dbutil::Session& tx, const std::string& id, const StockBillInput& in,
-            const services::FoundNames&) { CompleteSale(tx, SelfRunKind(), id, in); });
+            const services::FoundNames& found) { CompleteSale(tx, SelfRunKind(), id, in, found); });
     static const StockBillForm other = make(
         "shop_retail_l",
         +[](dbutil::Session& tx, const StockBillInput& in) { RequireFamily(tx, OtherKind(), in); },
@@ -181,7 +186,7 @@ const StockBillForm& FormOf(const services::BillKind& kind) {
             WriteHeader(tx, OtherKind(), id, in, add);
         },
         +[](dbutil::Session& tx, const std::string& id, const StockBillInput& in,
-            const services::FoundNames&) { CompleteSale(tx, OtherKind(), id, in); });
+            const services::FoundNames& found) { CompleteSale(tx, OtherKind(), id, in, found); });
     return kind.name == self_run.kind ? self_run : other;
 }
 

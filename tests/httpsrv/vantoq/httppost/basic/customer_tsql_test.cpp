@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -191,10 +192,19 @@ TEST_F(CustomerTsql, AddGetSetCreditDel) {
 
 TEST_F(CustomerTsql, AFailedAddKeepsNoRowAndMovesNoFile) {
     LogIn("BOSS");
-    // A tag wider than its column breaks the tag insert, the last write of the add.
-    const auto reply = Add(R"({"code":"F1","name":"失败","tag_ids":"T1 )" + std::string(101, 'T') + R"(",
+    // A tag wider than its column is refused in the server's words before anything is written.
+    const std::string wide = std::string(101, 'T');
+    const auto refused = Add(R"({"code":"F1","name":"失败","tag_ids":"T1 )" + wide + R"(",
+                                 "attachments":[{"imgurl":"vantoq/files/bill/p1.png"}]})");
+    EXPECT_TRUE(refused.errmsg().starts_with("字段[tag_ids]不能超过")) << refused.body;
+    std::cout << "wide tag: " << refused.errmsg() << "\n";
+    // A tag row the database refuses breaks the tag insert, the last write of the add.
+    Db().Exec("alter table vantoq.customer_tag add constraint ck_no_bad_tag check (tag_id <> 'BAD')");
+    const auto reply = Add(R"({"code":"F1","name":"失败","tag_ids":"T1 BAD",
                                "attachments":[{"imgurl":"vantoq/files/bill/p1.png"}]})");
     EXPECT_EQ(reply.errcode(), 500) << reply.body;
+    EXPECT_EQ(reply.errmsg(), "数据库访问失败") << reply.body;
+    Db().Exec("alter table vantoq.customer_tag drop constraint ck_no_bad_tag");
     EXPECT_EQ(Count("dbo.Customer", "Customer_ID = ?", "F1"), "0");
     EXPECT_EQ(Count("vantoq.customer", "id = ?", "F1"), "0");
     EXPECT_EQ(Count("dbo.BillAttachment", "BillID = ?", "F1"), "0");
