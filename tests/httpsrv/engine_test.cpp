@@ -371,10 +371,19 @@ TEST_F(EngineTest, BodiesHaveALimitByKindAndAllTogetherACap) {
     SmallEngine small(options, dir_);
     const std::string body(200 << 10, 'b');
 
-    HttpClient json("127.0.0.1", small.port);
-    EXPECT_EQ(json.SendRaw(PostHead(body.size(), "application/json") + body).status, 413);
+    {
+        HttpClient json("127.0.0.1", small.port);
+        EXPECT_EQ(json.SendRaw(PostHead(body.size(), "application/json") + body).status, 413);
+    }
     HttpClient upload("127.0.0.1", small.port);
     EXPECT_EQ(upload.SendRaw(PostHead(body.size(), "multipart/form-data; boundary=x") + body).status, 200);
+    // A request gives its share back once its reply is written, which can be after the client
+    // has read it: each step below waits until only the requests it means are running.
+    const auto settle = [&](std::size_t running) {
+        while (small.engine->ActiveRequests() > running)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    settle(0);
 
     // One upload of which 190 KiB came holds 126 KiB of the cap; a second one would take it over.
     const int held = ConnectRaw(small.port);
@@ -387,8 +396,9 @@ TEST_F(EngineTest, BodiesHaveALimitByKindAndAllTogetherACap) {
     // The held upload takes its share as its bytes are read; on a loaded machine that can
     // come later than its connection counts as active, and a second upload until then passes.
     int second_status = 0;
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
          second_status != 503 && std::chrono::steady_clock::now() < until;) {
+        settle(1);
         HttpClient second("127.0.0.1", small.port);
         second_status =
             second.SendRaw(PostHead(body.size(), "multipart/form-data; boundary=x") + body).status;
@@ -396,16 +406,20 @@ TEST_F(EngineTest, BodiesHaveALimitByKindAndAllTogetherACap) {
     }
     EXPECT_EQ(second_status, 503);
     // Chunked bodies count as they grow.
-    HttpClient chunked("127.0.0.1", small.port);
-    std::ostringstream hex;
-    hex << std::hex << body.size();
-    EXPECT_EQ(chunked
-                  .SendRaw("POST /echo HTTP/1.1\r\nHost: a\r\nContent-Type: multipart/form-data\r\n"
-                           "Transfer-Encoding: chunked\r\n\r\n" +
-                           hex.str() + "\r\n" + body + "\r\n0\r\n\r\n")
-                  .status,
-              503);
+    settle(1);
+    {
+        HttpClient chunked("127.0.0.1", small.port);
+        std::ostringstream hex;
+        hex << std::hex << body.size();
+        EXPECT_EQ(chunked
+                      .SendRaw("POST /echo HTTP/1.1\r\nHost: a\r\nContent-Type: multipart/form-data\r\n"
+                               "Transfer-Encoding: chunked\r\n\r\n" +
+                               hex.str() + "\r\n" + body + "\r\n0\r\n\r\n")
+                      .status,
+                  503);
+    }
     ::close(held);
+    settle(0);
     HttpClient after("127.0.0.1", small.port);
     EXPECT_EQ(after.SendRaw(PostHead(body.size(), "multipart/form-data; boundary=x") + body).status, 200);
 }

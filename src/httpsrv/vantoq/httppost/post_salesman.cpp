@@ -124,10 +124,10 @@ const services::MasterDef& Salesman() {
         .name_empty_text = "导购姓名不能为空",
         .code_exists_text = "导购编号已经存在",
         .not_found_text = kSalesmanNotFoundText,
-        .reading = services::MasterReading::kLoose,
         .renamed_in_use_text = kSalesmanRenamedInUseText,
         .named_kind = services::NamedKind::kSalesman,
         .in_use = SalesmanOfBill,
+        .reading = services::MasterReading::kLoose,
     };
     return def;
 }
