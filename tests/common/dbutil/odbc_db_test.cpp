@@ -201,8 +201,12 @@ TEST_F(OdbcDbTest, OneOwnerLeavesAConnectionForAnother) {
             return db.Query("select count(*) from t").size();
         });
     };
-    const auto ready = [](auto& f) { return f.wait_for(std::chrono::seconds(10)) == std::future_status::ready; };
-    const auto waits = [](auto& f) { return f.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout; };
+    const auto ready = [](auto& f) {
+        return f.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    };
+    const auto waits = [](auto& f) {
+        return f.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout;
+    };
 
     DbOwnerScope a("u:A");
     auto a1 = db.Begin();
@@ -237,22 +241,85 @@ TEST_F(OdbcDbTest, OneOwnerLeavesAConnectionForAnother) {
     }
 }
 
+// Another owner's long work (whole reports) holds all but the last connection: the short
+// request is served there, on the connection it used before (a temporary table stands for what an
+// engine compiles on each connection), while the long work opens its own and then waits.
+TEST_F(OdbcDbTest, AShortRequestIsServedOnItsOwnConnectionBesideAnotherOwnersLongWork) {
+    OdbcDb db(Options(/*max_open=*/4, /*max_idle=*/4));  // a share of 2
+    const auto as = [&](const char* owner, auto work) {
+        return std::async(std::launch::async, [owner, work] {
+            DbOwnerScope scope(owner);
+            return work();
+        });
+    };
+    const auto ready = [](auto& f) {
+        return f.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    };
+    const auto waits = [](auto& f) {
+        return f.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout;
+    };
+    const auto short_request = [&db] {
+        const auto rows = db.Query("select x from lane");
+        return rows.empty() ? std::string() : std::string(rows.At(0, 0).value_or(""));
+    };
+
+    DbOwnerScope a("u:A");
+    auto a1 = db.Begin();
+    auto made = as("u:B", [&db] {
+        db.Exec("create temp table lane (x integer)");
+        return db.Exec("insert into lane values (7)");
+    });
+    ASSERT_TRUE(ready(made));
+    EXPECT_EQ(made.get(), 1);
+    auto a2 = db.Begin();  // opens its own: the idle one is the last
+    auto a3 = db.Begin();  // past its share, while one stays free
+    EXPECT_EQ(db.Stats().open, 4);
+    auto a4 = as("u:A", [&db] { return db.Query("select 1").size(); });
+    EXPECT_TRUE(waits(a4)) << "the long work took the last connection";
+    for (int i = 0; i < 3; ++i) {
+        auto served = as("u:B", short_request);
+        ASSERT_TRUE(ready(served));
+        EXPECT_EQ(served.get(), "7") << "the short request met another connection than its own";
+    }
+    EXPECT_TRUE(waits(a4));
+    a1->Rollback();
+    ASSERT_TRUE(ready(a4));
+    EXPECT_EQ(a4.get(), 1u);
+    // Of the idle ones, its own, though another owner's was given back after it.
+    auto served = as("u:B", short_request);
+    ASSERT_TRUE(ready(served));
+    EXPECT_EQ(served.get(), "7");
+}
+
 TEST(ConnShareTest, AShareIsAPercentOfThePoolAndAtLeastOne) {
     EXPECT_EQ(ConnShareOf(4, 50), 2);
     EXPECT_EQ(ConnShareOf(50, 50), 25);
     EXPECT_EQ(ConnShareOf(1, 50), 1);
     EXPECT_EQ(ConnShareOf(10, 0), 5);  // no setting: half
+    using Take = ConnShares::Take;
     ConnShares shares(2);
-    for (int i = 0; i < 3; ++i)
+    // Holding none: an idle one, else a new one.
+    EXPECT_EQ(shares.Choose("u:B", 1, 0), Take::kIdle);
+    EXPECT_EQ(shares.Choose("u:B", 0, 1), Take::kOpen);
+    EXPECT_EQ(shares.Choose("u:B", 0, 0), Take::kWait);
+    shares.Took("u:A");
+    // Holding one: the last idle one is left while there is room, taken when there is none.
+    EXPECT_EQ(shares.Choose("u:A", 1, 2), Take::kOpen);
+    EXPECT_EQ(shares.Choose("u:A", 1, 0), Take::kIdle);
+    EXPECT_EQ(shares.Choose("u:A", 2, 0), Take::kIdle);
+    for (int i = 0; i < 2; ++i)
         shares.Took("u:A");
-    EXPECT_FALSE(shares.MayTake("u:A", 1));
-    EXPECT_TRUE(shares.MayTake("u:A", 2));
-    EXPECT_TRUE(shares.MayTake("u:B", 1));
-    EXPECT_TRUE(shares.MayTake("", 1));
+    // Past its share: only while one stays free for another.
+    EXPECT_EQ(shares.Choose("u:A", 1, 0), Take::kWait);
+    EXPECT_EQ(shares.Choose("u:A", 0, 1), Take::kWait);
+    EXPECT_EQ(shares.Choose("u:A", 1, 1), Take::kOpen);
+    EXPECT_EQ(shares.Choose("u:A", 0, 2), Take::kOpen);
+    EXPECT_EQ(shares.Choose("u:A", 2, 0), Take::kIdle);
+    EXPECT_EQ(shares.Choose("", 1, 0), Take::kIdle);
     shares.Gave("u:A");
     shares.Gave("u:A");
-    EXPECT_TRUE(shares.MayTake("u:A", 1));
     EXPECT_EQ(shares.Held("u:A"), 1);
+    EXPECT_EQ(shares.Choose("u:A", 1, 0), Take::kIdle);
 }
 
 TEST_F(OdbcDbTest, ConnectionsGivenBackBeyondTheIdleLimitServeTheNextSwingOfTheLoad) {
@@ -394,7 +461,8 @@ TEST_F(OdbcDbTest, ARequestWaitsABitForABusyConnectionBeforeItOpensOne) {
         OdbcDb db(o);
         db.Exec("create table t (id integer)");
         auto held = db.Begin();
-        auto request = std::async(std::launch::async, [&] { return db.QueryScalar("select count(*) from t"); });
+        auto request =
+            std::async(std::launch::async, [&] { return db.QueryScalar("select count(*) from t"); });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(request.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
         held->Rollback();
