@@ -13,7 +13,9 @@
 #              client pages one run of its own, a page every PAGE_EVERY (10) seconds: pages answered
 #   short      a short request beside long reports: LONG (6) clients of U1 sending the whole report
 #              over and over with database.max_open_conns 4, and U2's brand.list once a second for
-#              SHORT_SECONDS (default 120): the longest brand.list took
+#              SHORT_SECONDS (default 120): the longest brand.list took, and when the slowest began
+#              (with SERVER_OUT, each call's seconds, bytes and start in <label>.short and the
+#              server's folder beside its output, to find them in its logs)
 # The builds run one after the other on one engine, each on a database its own installer made.
 #   VANTOQSRV_BEFORE  the build before (required unless LABELS=after); VANTOQSRV_BIN the build after (default this tree's)
 #   MEASURES (default "whole kept short"), LABELS (default "before after": the builds measured),

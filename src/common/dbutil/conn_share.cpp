@@ -33,14 +33,14 @@ std::string UserDbOwner(std::string_view user_id) {
     return "u:" + std::string(user_id);
 }
 
-ConnShares::Take ConnShares::Choose(const std::string& owner, int idle, int room) const {
+ConnShares::Take ConnShares::Choose(const std::string& owner, int idle, int room, bool nested) const {
     const int held = owner.empty() ? 0 : Held(owner);
     if (held == 0) return idle > 0 ? Take::kIdle : room > 0 ? Take::kOpen : Take::kWait;
     if (idle > 1) return Take::kIdle;
     if (idle == 1 && room > 0) return Take::kOpen;
     if (held >= share_) return room > 1 ? Take::kOpen : Take::kWait;
-    // Within its share with nothing to open: the last one, rather than wait on its own holding.
-    return idle == 1 ? Take::kIdle : room > 0 ? Take::kOpen : Take::kWait;
+    if (idle == 1) return nested ? Take::kIdle : Take::kWait;
+    return room > 0 ? Take::kOpen : Take::kWait;
 }
 
 void ConnShares::Took(const std::string& owner) {

@@ -298,6 +298,7 @@ struct Conn {
     // Who gave it back last: what that owner's statements warmed (the lists an engine compiles
     // on each connection) serves the same owner's next request.
     std::string last_owner;
+    std::thread::id holder;  // the thread that took it, while it is held
 };
 
 class OdbcDb::Impl : public std::enable_shared_from_this<OdbcDb::Impl> {
@@ -645,7 +646,10 @@ OdbcDb::Impl::Lease OdbcDb::Impl::AcquireWaiting(bool& at_once) {
     const std::string& owner = CurrentDbOwner();
     while (true) {
         const int room = std::max(options_.max_open_conns - static_cast<int>(all_.size()) - opening_, 0);
-        const ConnShares::Take take = shares_.Choose(owner, static_cast<int>(idle_.size()), room);
+        const bool nested = std::any_of(all_.begin(), all_.end(), [&](const auto& c) {
+            return !c->owner.empty() && c->owner == owner && c->holder == std::this_thread::get_id();
+        });
+        const ConnShares::Take take = shares_.Choose(owner, static_cast<int>(idle_.size()), room, nested);
         if (take == ConnShares::Take::kWait) {
             // Either nothing is free, or its owner holds its share and what is free is another's.
             const bool for_share = !idle_.empty() || room > 0;
@@ -666,6 +670,7 @@ OdbcDb::Impl::Lease OdbcDb::Impl::AcquireWaiting(bool& at_once) {
             Conn* c = TakeIdleFor(owner);
             shares_.Took(owner);
             c->owner = owner;
+            c->holder = std::this_thread::get_id();
             lock.unlock();
             // One past its lifetime still serves: the renewer replaces it, off the request path.
             if (!IsDead(*c)) return Lease(this, c);
@@ -702,6 +707,7 @@ OdbcDb::Impl::Lease OdbcDb::Impl::AcquireWaiting(bool& at_once) {
         Conn* c = conn.get();
         all_.push_back(std::move(conn));
         c->owner = owner;
+        c->holder = std::this_thread::get_id();
         return Lease(this, c);
     }
 }
@@ -730,6 +736,7 @@ void OdbcDb::Impl::Release(Conn* conn) {
     // Work off the requests leaves it to the owner before.
     if (!conn->owner.empty()) conn->last_owner = std::move(conn->owner);
     conn->owner.clear();
+    conn->holder = {};
     if (!conn->broken && conn->retire) {
         retired_.push_back(conn);
         renew_cv_.notify_one();

@@ -214,22 +214,24 @@ TEST_F(OdbcDbTest, OneOwnerLeavesAConnectionForAnother) {
     auto a3 = db.Begin();  // past its share, leaving one
     auto a4 = query_as("u:A");
     EXPECT_TRUE(waits(a4)) << "the last connection went to the owner past its share";
-    auto b1 = std::async(std::launch::async, [&db] {
+    auto b_tx = [&db] {
         DbOwnerScope scope("u:B");
         return db.Begin();
-    });
-    ASSERT_TRUE(ready(b1));
-    auto b_tx = b1.get();
+    }();
     auto b2 = query_as("u:B");
     EXPECT_TRUE(waits(b2));  // none free
-    a1->Rollback();          // A holds its share: the one given back is B's
+    a1->Rollback();          // A holds its share and B one: the one given back is a newcomer's
+    EXPECT_TRUE(waits(b2));
+    EXPECT_TRUE(waits(a4));
+    auto c1 = query_as("u:C");
+    ASSERT_TRUE(ready(c1));
+    EXPECT_EQ(c1.get(), 1u);
+    b_tx->Rollback();  // two idle: B, holding none now, and A, leaving one, get theirs
     ASSERT_TRUE(ready(b2));
     EXPECT_EQ(b2.get(), 1u);
-    EXPECT_TRUE(waits(a4));
-    a2->Rollback();  // within its share again
     ASSERT_TRUE(ready(a4));
     EXPECT_EQ(a4.get(), 1u);
-    b_tx->Rollback();
+    a2->Rollback();
     a3->Rollback();
     // Work off the requests has no owner and no share.
     {
@@ -303,9 +305,10 @@ TEST(ConnShareTest, AShareIsAPercentOfThePoolAndAtLeastOne) {
     EXPECT_EQ(shares.Choose("u:B", 0, 1), Take::kOpen);
     EXPECT_EQ(shares.Choose("u:B", 0, 0), Take::kWait);
     shares.Took("u:A");
-    // Holding one: the last idle one is left while there is room, taken when there is none.
+    // Holding one: the last idle one is left to others, unless the thread waits on itself.
     EXPECT_EQ(shares.Choose("u:A", 1, 2), Take::kOpen);
-    EXPECT_EQ(shares.Choose("u:A", 1, 0), Take::kIdle);
+    EXPECT_EQ(shares.Choose("u:A", 1, 0), Take::kWait);
+    EXPECT_EQ(shares.Choose("u:A", 1, 0, /*nested=*/true), Take::kIdle);
     EXPECT_EQ(shares.Choose("u:A", 2, 0), Take::kIdle);
     for (int i = 0; i < 2; ++i)
         shares.Took("u:A");
@@ -319,7 +322,7 @@ TEST(ConnShareTest, AShareIsAPercentOfThePoolAndAtLeastOne) {
     shares.Gave("u:A");
     shares.Gave("u:A");
     EXPECT_EQ(shares.Held("u:A"), 1);
-    EXPECT_EQ(shares.Choose("u:A", 1, 0), Take::kIdle);
+    EXPECT_EQ(shares.Choose("u:A", 0, 1), Take::kOpen);
 }
 
 TEST_F(OdbcDbTest, ConnectionsGivenBackBeyondTheIdleLimitServeTheNextSwingOfTheLoad) {
