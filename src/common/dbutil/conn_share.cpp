@@ -33,9 +33,13 @@ std::string UserDbOwner(std::string_view user_id) {
     return "u:" + std::string(user_id);
 }
 
-ConnShares::Take ConnShares::Choose(const std::string& owner, int idle, int room, bool nested) const {
+ConnShares::Take ConnShares::Choose(const std::string& owner, int idle, int room, bool nested,
+                                    bool others_last) const {
     const int held = owner.empty() ? 0 : Held(owner);
-    if (held == 0) return idle > 0 ? Take::kIdle : room > 0 ? Take::kOpen : Take::kWait;
+    if (held == 0) {
+        if (idle == 1 && others_last && room > 0) return Take::kOpen;
+        return idle > 0 ? Take::kIdle : room > 0 ? Take::kOpen : Take::kWait;
+    }
     if (idle > 1) return Take::kIdle;
     if (idle == 1 && room > 0) return Take::kOpen;
     if (held >= share_) return room > 1 ? Take::kOpen : Take::kWait;

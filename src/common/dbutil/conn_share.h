@@ -50,12 +50,15 @@ public:
 
     /// What a request of `owner` does, given the `idle` connections and the `room` to open more.
     enum class Take { kIdle, kOpen, kWait };
-    /// An owner that holds none takes an idle connection, else opens one. One that holds some
-    /// leaves the last idle connection to others, and beyond its share takes or opens one only
-    /// when another stays free. `nested`: the asking thread holds one already and waits on
-    /// itself unless it gets another, so within its share it may take the last. An empty owner
-    /// takes whatever is free.
-    Take Choose(const std::string& owner, int idle, int room, bool nested = false) const;
+    /// An owner that holds none takes an idle connection, else opens one; while the pool has
+    /// room it opens one rather than take the last idle one when that is another owner's (warm
+    /// for its lists): `others_last` says so. One that holds some leaves the last idle
+    /// connection to others, and beyond its share takes or opens one only when another stays
+    /// free. `nested`: the asking thread holds one already and waits on itself unless it gets
+    /// another, so within its share it may take the last. An empty owner (work off the requests)
+    /// holds none.
+    Take Choose(const std::string& owner, int idle, int room, bool nested = false,
+                bool others_last = false) const;
     void Took(const std::string& owner);
     void Gave(const std::string& owner);
     int Held(const std::string& owner) const;

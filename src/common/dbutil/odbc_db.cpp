@@ -649,7 +649,10 @@ OdbcDb::Impl::Lease OdbcDb::Impl::AcquireWaiting(bool& at_once) {
         const bool nested = std::any_of(all_.begin(), all_.end(), [&](const auto& c) {
             return !c->owner.empty() && c->owner == owner && c->holder == std::this_thread::get_id();
         });
-        const ConnShares::Take take = shares_.Choose(owner, static_cast<int>(idle_.size()), room, nested);
+        const bool others_last =
+            idle_.size() == 1 && !idle_.front()->last_owner.empty() && idle_.front()->last_owner != owner;
+        const ConnShares::Take take =
+            shares_.Choose(owner, static_cast<int>(idle_.size()), room, nested, others_last);
         if (take == ConnShares::Take::kWait) {
             // Either nothing is free, or its owner holds its share and what is free is another's.
             const bool for_share = !idle_.empty() || room > 0;

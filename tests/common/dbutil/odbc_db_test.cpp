@@ -265,15 +265,15 @@ TEST_F(OdbcDbTest, AShortRequestIsServedOnItsOwnConnectionBesideAnotherOwnersLon
         return rows.empty() ? std::string() : std::string(rows.At(0, 0).value_or(""));
     };
 
-    DbOwnerScope a("u:A");
-    auto a1 = db.Begin();
     auto made = as("u:B", [&db] {
         db.Exec("create temp table lane (x integer)");
         return db.Exec("insert into lane values (7)");
     });
     ASSERT_TRUE(ready(made));
     EXPECT_EQ(made.get(), 1);
-    auto a2 = db.Begin();  // opens its own: the idle one is the last
+    DbOwnerScope a("u:A");
+    auto a1 = db.Begin();  // each opens its own: the idle one is the last, and B's
+    auto a2 = db.Begin();
     auto a3 = db.Begin();  // past its share, while one stays free
     EXPECT_EQ(db.Stats().open, 4);
     auto a4 = as("u:A", [&db] { return db.Query("select 1").size(); });
@@ -300,8 +300,11 @@ TEST(ConnShareTest, AShareIsAPercentOfThePoolAndAtLeastOne) {
     EXPECT_EQ(ConnShareOf(10, 0), 5);  // no setting: half
     using Take = ConnShares::Take;
     ConnShares shares(2);
-    // Holding none: an idle one, else a new one.
+    // Holding none: an idle one, else a new one; another's last idle one only when none opens.
     EXPECT_EQ(shares.Choose("u:B", 1, 0), Take::kIdle);
+    EXPECT_EQ(shares.Choose("u:B", 1, 1, false, /*others_last=*/true), Take::kOpen);
+    EXPECT_EQ(shares.Choose("u:B", 1, 0, false, /*others_last=*/true), Take::kIdle);
+    EXPECT_EQ(shares.Choose("", 1, 1, false, /*others_last=*/true), Take::kOpen);
     EXPECT_EQ(shares.Choose("u:B", 0, 1), Take::kOpen);
     EXPECT_EQ(shares.Choose("u:B", 0, 0), Take::kWait);
     shares.Took("u:A");
