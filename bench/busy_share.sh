@@ -13,7 +13,9 @@
 #              client pages one run of its own, a page every PAGE_EVERY (10) seconds: pages answered
 #   short      a short request beside long reports: LONG (6) clients of U1 sending the whole report
 #              over and over with database.max_open_conns 4, and U2's brand.list once a second for
-#              SHORT_SECONDS (default 120): the longest brand.list took
+#              SHORT_SECONDS (default 120): the longest brand.list took, and when the slowest began
+#              (with SERVER_OUT, each call's seconds, bytes and start in <label>.short and the
+#              server's folder beside its output, to find them in its logs)
 # The builds run one after the other on one engine, each on a database its own installer made.
 #   VANTOQSRV_BEFORE  the build before (required unless LABELS=after); VANTOQSRV_BIN the build after (default this tree's)
 #   MEASURES (default "whole kept short"), LABELS (default "before after": the builds measured),
@@ -69,8 +71,8 @@ kept_mib() {  # kept_mib <database>: "<MiB> <tables>" of its kxrpt schema
       where n.nspname = '$1_kxrpt' and c.relkind = 'r'" | tr '|' ' '
 }
 
-up() {  # up <label> [more [database] lines]: that build's server
-  DB_EXTRA=${2:-} bench_db=${db_of[$1]} start_server "$1" "${bin_of[$1]}" "$PORT"
+up() {  # up <label> [more [database] lines]: that build's server, with DB_EXTRA's lines too
+  DB_EXTRA="${DB_EXTRA:-}${2:+$'\n'$2}" bench_db=${db_of[$1]} start_server "$1" "${bin_of[$1]}" "$PORT"
 }
 down() { kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; end_engine_clients; }
 post() {  # post <session> <path> <body> <file>: prints "<seconds> <bytes>"
@@ -189,7 +191,9 @@ if [[ " $MEASURES " == *" short "* ]]; then
     sleep 5  # the reports take their connections
     : > "$work/short"
     while [ "$(date +%s)" -lt "$end" ]; do
-      post other brand.list '{"limit":20}' "$work/brand" >> "$work/short" || true
+      started=$(date +%s%3N)
+      took=$(post other brand.list '{"limit":20}' "$work/brand" || true)
+      echo "$took $started" >> "$work/short"
       grep -q '"errcode":0' "$work/brand" || echo "brand.list failed: $(head -c 120 "$work/brand")" >&2
       sleep 1
     done
@@ -197,6 +201,9 @@ if [[ " $MEASURES " == *" short "* ]]; then
     longest=$(awk '{if ($1 > m) m = $1} END {printf "%.0f", m * 1000}' "$work/short")
     n=$(wc -l < "$work/short")
     echo "$label brand.list seconds, sorted: $(cut -d' ' -f1 "$work/short" | sort -n | tr '\n' ' ')" >&2
+    # When the slowest began (ms since the epoch), to find them in the server's logs (SERVER_OUT).
+    echo "$label slowest brand.list (seconds, bytes, began): $(sort -rn "$work/short" | head -3 | paste -sd, -)" >&2
+    if [ -n "${SERVER_OUT:-}" ]; then cp "$work/short" "$SERVER_OUT/$label.short"; cp -r "$work/$label" "$SERVER_OUT/$label.folder"; fi
     down
     note "$label" "short request beside long reports (longest of $n brand.list, ms)" "$longest"
   done

@@ -29,9 +29,22 @@ int ConnShareOf(int max_open, int percent) {
     return share < 1 ? 1 : share;
 }
 
-bool ConnShares::MayTake(const std::string& owner, int free) const {
-    if (owner.empty() || free > 1) return true;
-    return Held(owner) < share_;
+std::string UserDbOwner(std::string_view user_id) {
+    return "u:" + std::string(user_id);
+}
+
+ConnShares::Take ConnShares::Choose(const std::string& owner, int idle, int room, bool nested,
+                                    bool others_last) const {
+    const int held = owner.empty() ? 0 : Held(owner);
+    if (held == 0) {
+        if (idle == 1 && others_last && room > 0) return Take::kOpen;
+        return idle > 0 ? Take::kIdle : room > 0 ? Take::kOpen : Take::kWait;
+    }
+    if (idle > 1) return Take::kIdle;
+    if (idle == 1 && room > 0) return Take::kOpen;
+    if (held >= share_) return room > 1 ? Take::kOpen : Take::kWait;
+    if (idle == 1) return nested ? Take::kIdle : Take::kWait;
+    return room > 0 ? Take::kOpen : Take::kWait;
 }
 
 void ConnShares::Took(const std::string& owner) {

@@ -4,11 +4,14 @@
 // request's owner is its user (for a call with a session) or its client address. An owner holds
 // at most its share of the pool while the pool may have to serve another; beyond its share it
 // takes a connection only when that leaves one free for someone else, so that one user's long
-// reports never hold every connection and another user's short request gets one soon.
+// reports never hold every connection and another user's short request gets one soon. The last
+// idle connection is that short lane: an owner that already holds one opens a connection of its
+// own while the pool has room rather than take it, so the lane stays warm for a newcomer (a
+// connection opened on a request has run none of the lists yet).
 //
 //   common::dbutil::DbOwnerScope owner("a:" + address);   // while the request runs on this thread
-//   owner.Set("u:" + user_id);                             // once its session is known
-//   // the pool's Acquire asks ConnShares::MayTake for CurrentDbOwner()
+//   owner.Set(common::dbutil::UserDbOwner(user_id));      // once its session is known
+//   // the pool's Acquire asks ConnShares::Choose for CurrentDbOwner()
 
 #include <string>
 #include <string_view>
@@ -33,6 +36,9 @@ private:
 /// The owner named on this thread; empty outside a DbOwnerScope.
 const std::string& CurrentDbOwner();
 
+/// The owner of a signed-on user's connections.
+std::string UserDbOwner(std::string_view user_id);
+
 /// The connections of a share: `percent` of `max_open`, at least one.
 int ConnShareOf(int max_open, int percent);
 
@@ -42,9 +48,17 @@ class ConnShares {
 public:
     explicit ConnShares(int share) : share_(share < 1 ? 1 : share) {}
 
-    /// Whether `owner` may take one of the `free` connections (idle, or that may be opened): within
-    /// its share, or when one is left for another owner. An empty owner always may.
-    bool MayTake(const std::string& owner, int free) const;
+    /// What a request of `owner` does, given the `idle` connections and the `room` to open more.
+    enum class Take { kIdle, kOpen, kWait };
+    /// An owner that holds none takes an idle connection, else opens one; while the pool has
+    /// room it opens one rather than take the last idle one when that is another owner's (warm
+    /// for its lists): `others_last` says so. One that holds some leaves the last idle
+    /// connection to others, and beyond its share takes or opens one only when another stays
+    /// free. `nested`: the asking thread holds one already and waits on itself unless it gets
+    /// another, so within its share it may take the last. An empty owner (work off the requests)
+    /// holds none.
+    Take Choose(const std::string& owner, int idle, int room, bool nested = false,
+                bool others_last = false) const;
     void Took(const std::string& owner);
     void Gave(const std::string& owner);
     int Held(const std::string& owner) const;

@@ -295,6 +295,10 @@ struct Conn {
     bool sqlite = false;  // SAVEPOINT/RELEASE rather than SAVE TRANSACTION; date-times bound as text
     bool settings_changed = false;  // a statement may have changed a session setting
     std::string owner;              // whom it is held for (ConnShares); empty when idle
+    // Who gave it back last: what that owner's statements warmed (the lists an engine compiles
+    // on each connection) serves the same owner's next request.
+    std::string last_owner;
+    std::thread::id holder;  // the thread that took it, while it is held
 };
 
 class OdbcDb::Impl : public std::enable_shared_from_this<OdbcDb::Impl> {
@@ -336,6 +340,10 @@ public:
     };
 
     Lease Acquire();
+    // Acquire without its log line; `at_once` is cleared when it waited or opened a connection.
+    Lease AcquireWaiting(bool& at_once);
+    // Takes the idle connection that suits `owner` best out of the idle list. Under mu_.
+    Conn* TakeIdleFor(const std::string& owner);
     void Release(Conn* conn);
     Result RunPooled(const Statement& st);
     // Runs on a held connection; marks it broken on a connection failure. `sent` tells whether
@@ -382,7 +390,7 @@ private:
     int64_t opened_ = 0;
     std::vector<Conn*> retired_;  // released after being replaced; the renewer closes them
     ConnShares shares_{ConnShareOf(options_.max_open_conns, options_.conn_share_percent)};
-    int share_waiting_ = 0;       // requests waiting because their owner holds its share
+    int share_waiting_ = 0;  // requests waiting because their owner holds its share
     // Wakes a request waiting for a connection; while some wait for their share, which may not
     // take it, all look again. Under mu_.
     void WakeOne() {
@@ -494,7 +502,9 @@ public:
         if (!active_) throw zucommon::util::Error("the transaction has already ended");
         return impl_.Execute(conn_, st);
     }
-    std::unique_ptr<Tx> Begin() override { throw zucommon::util::Error("a warm-up has no inner transactions"); }
+    std::unique_ptr<Tx> Begin() override {
+        throw zucommon::util::Error("a warm-up has no inner transactions");
+    }
     const Dialect& dialect() const override { return impl_.dialect(); }
     uint64_t DatabaseId() const override { return database_id_; }
     void Commit() override { End(); }
@@ -607,80 +617,129 @@ bool OdbcDb::Impl::IsDead(Conn& conn) {
 }
 
 OdbcDb::Impl::Lease OdbcDb::Impl::Acquire() {
+    const auto started = Clock::now();
+    bool at_once = true;
+    Lease lease = AcquireWaiting(at_once);
+    const auto took = Clock::now() - started;
+    // A request that waited for a connection, or opened one, says so beside the slow statements:
+    // the time is the request's as much as a statement's.
+    if (!at_once && options_.log_level >= SqlLogLevel::kWarn && took >= options_.slow_threshold) {
+        char timing[48];
+        std::snprintf(timing, sizeof timing, "[%.3fms]",
+                      std::chrono::duration<double, std::milli>(took).count());
+        std::unique_lock lock(mu_);
+        std::string line =
+            "[sql] slow wait for a connection >= " + std::to_string(options_.slow_threshold.count()) + "ms " +
+            timing + " owner " + CurrentDbOwner() + " open " + std::to_string(all_.size()) + " idle " +
+            std::to_string(idle_.size()) + " opening " + std::to_string(opening_);
+        lock.unlock();
+        LogLine(std::move(line));
+    }
+    return lease;
+}
+
+OdbcDb::Impl::Lease OdbcDb::Impl::AcquireWaiting(bool& at_once) {
     std::unique_lock lock(mu_);
     const auto started = Clock::now();
     const auto deadline = started + options_.acquire_timeout;
     const auto open_own = started + options_.busy_wait;
     const std::string& owner = CurrentDbOwner();
     while (true) {
-        const int room = options_.max_open_conns - static_cast<int>(all_.size()) - opening_;
-        if (!shares_.MayTake(owner, static_cast<int>(idle_.size()) + std::max(room, 0))) {
-            // Its owner holds its share and only one connection is left: that one is another's.
-            ++share_waiting_;
+        const int room = std::max(options_.max_open_conns - static_cast<int>(all_.size()) - opening_, 0);
+        const bool nested = std::any_of(all_.begin(), all_.end(), [&](const auto& c) {
+            return !c->owner.empty() && c->owner == owner && c->holder == std::this_thread::get_id();
+        });
+        const bool others_last =
+            idle_.size() == 1 && !idle_.front()->last_owner.empty() && idle_.front()->last_owner != owner;
+        const ConnShares::Take take =
+            shares_.Choose(owner, static_cast<int>(idle_.size()), room, nested, others_last);
+        if (take == ConnShares::Take::kWait) {
+            // Either nothing is free, or its owner holds its share and what is free is another's.
+            const bool for_share = !idle_.empty() || room > 0;
+            if (for_share) ++share_waiting_;
+            at_once = false;
             const bool timed_out = cv_.wait_until(lock, deadline) == std::cv_status::timeout;
-            --share_waiting_;
+            if (for_share) --share_waiting_;
             if (timed_out)
                 throw DbError("no free database connection within " +
                                   std::to_string(options_.acquire_timeout.count()) + " s",
                               "HYT00", 0,
-                              "the caller holds its share of the pool of " +
-                                  std::to_string(options_.max_open_conns) + " connections");
+                              (for_share ? "the caller holds its share of the pool of " : "pool of ") +
+                                  std::to_string(options_.max_open_conns) +
+                                  (for_share ? " connections" : " connections exhausted"));
             continue;
         }
-        while (!idle_.empty()) {
-            Conn* c = idle_.back();
-            idle_.pop_back();
+        if (take == ConnShares::Take::kIdle) {
+            Conn* c = TakeIdleFor(owner);
             shares_.Took(owner);
             c->owner = owner;
+            c->holder = std::this_thread::get_id();
             lock.unlock();
             // One past its lifetime still serves: the renewer replaces it, off the request path.
             if (!IsDead(*c)) return Lease(this, c);
             Close(c);
             lock.lock();
             shares_.Gave(owner);
+            continue;
         }
-        const bool may_open = static_cast<int>(all_.size()) + opening_ < options_.max_open_conns;
-        if (may_open && !all_.empty() && Clock::now() < open_own) {
+        if (!all_.empty() && idle_.empty() && Clock::now() < open_own) {
             // Every open connection is in use: one given back soon serves this request warm.
+            at_once = false;
             cv_.wait_until(lock, std::min(open_own, deadline));
             continue;
         }
-        if (may_open) {
-            ++opening_;
-            lock.unlock();
-            std::unique_ptr<Conn> conn;
-            try {
-                conn = Connect();
-            } catch (...) {
-                lock.lock();
-                --opening_;
-                WakeOne();
-                throw;
-            }
+        at_once = false;
+        ++opening_;
+        // Counted as its owner's while it opens: the owner's other requests meanwhile must not
+        // take the last idle connection as if it held none.
+        shares_.Took(owner);
+        lock.unlock();
+        std::unique_ptr<Conn> conn;
+        try {
+            conn = Connect();
+        } catch (...) {
             lock.lock();
             --opening_;
-            ++opened_;
-            Conn* c = conn.get();
-            all_.push_back(std::move(conn));
-            shares_.Took(owner);
-            c->owner = owner;
-            return Lease(this, c);
+            shares_.Gave(owner);
+            WakeOne();
+            throw;
         }
-        if (cv_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() &&
-            static_cast<int>(all_.size()) + opening_ >= options_.max_open_conns) {
-            throw DbError("no free database connection within " +
-                              std::to_string(options_.acquire_timeout.count()) + " s",
-                          "HYT00", 0,
-                          "pool of " + std::to_string(options_.max_open_conns) + " connections exhausted");
-        }
+        lock.lock();
+        --opening_;
+        ++opened_;
+        Conn* c = conn.get();
+        all_.push_back(std::move(conn));
+        c->owner = owner;
+        c->holder = std::this_thread::get_id();
+        return Lease(this, c);
     }
+}
+
+Conn* OdbcDb::Impl::TakeIdleFor(const std::string& owner) {
+    // The owner's own first (given back last), then one no owner has used, then the one that
+    // waited longest: the connection another owner gave back last is the one it comes back for.
+    auto pick = idle_.end();
+    for (auto it = idle_.rbegin(); it != idle_.rend(); ++it) {
+        if ((*it)->last_owner == owner) {
+            pick = std::prev(it.base());
+            break;
+        }
+        if (pick == idle_.end() && (*it)->last_owner.empty()) pick = std::prev(it.base());
+    }
+    if (pick == idle_.end()) pick = idle_.begin();
+    Conn* c = *pick;
+    idle_.erase(pick);
+    return c;
 }
 
 void OdbcDb::Impl::Release(Conn* conn) {
     if (conn->settings_changed && !conn->broken) RestoreSessionSettings(*conn);
     std::unique_lock lock(mu_);
     shares_.Gave(conn->owner);
+    // Work off the requests leaves it to the owner before.
+    if (!conn->owner.empty()) conn->last_owner = std::move(conn->owner);
     conn->owner.clear();
+    conn->holder = {};
     if (!conn->broken && conn->retire) {
         retired_.push_back(conn);
         renew_cv_.notify_one();
@@ -783,6 +842,8 @@ void OdbcDb::Impl::Renew(std::unique_lock<std::mutex>& lock, Conn* old) {
         return;
     }
     ++opened_;
+    // It warmed what the old one served: it serves the same owner.
+    if (old_open()) fresh->last_owner = old->last_owner;
     fresh->idle_since = Clock::now();
     idle_.push_back(fresh.get());
     all_.push_back(std::move(fresh));
@@ -1311,7 +1372,8 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& statement, bool* sent)
             SQLSMALLINT ncols = 0;
             if (!SQL_SUCCEEDED(SQLNumResultCols(stmt, &ncols))) fail();
             if (ncols > 0) {
-                res.sets.push_back(ReadResultSet(stmt, ncols, st.sql, fail, res.sets.empty() ? st.sink : nullptr));
+                res.sets.push_back(
+                    ReadResultSet(stmt, ncols, st.sql, fail, res.sets.empty() ? st.sink : nullptr));
             } else {
                 SQLLEN count = -1;
                 if (SQL_SUCCEEDED(SQLRowCount(stmt, &count)) && count >= 0) res.affected = count;

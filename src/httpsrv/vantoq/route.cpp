@@ -128,7 +128,7 @@ void Serve(Context& ctx, Guard guard, std::string_view name, ReplyFunc handler) 
         // a session.
         common::dbutil::DbOwnerScope owner("a:" + std::string(HostOfAddr(ctx.RemoteAddr())));
         ApplyGuard(request, guard, name);
-        if (request.HasSession()) owner.Set("u:" + request.UserID());
+        if (request.HasSession()) owner.Set(common::dbutil::UserDbOwner(request.UserID()));
         RefuseNulTexts(ctx);
         std::optional<services::RequestRightsScope> lent;
         if (request.HasSession()) lent.emplace(request.Rights());

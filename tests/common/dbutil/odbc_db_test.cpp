@@ -201,8 +201,12 @@ TEST_F(OdbcDbTest, OneOwnerLeavesAConnectionForAnother) {
             return db.Query("select count(*) from t").size();
         });
     };
-    const auto ready = [](auto& f) { return f.wait_for(std::chrono::seconds(10)) == std::future_status::ready; };
-    const auto waits = [](auto& f) { return f.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout; };
+    const auto ready = [](auto& f) {
+        return f.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    };
+    const auto waits = [](auto& f) {
+        return f.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout;
+    };
 
     DbOwnerScope a("u:A");
     auto a1 = db.Begin();
@@ -210,22 +214,24 @@ TEST_F(OdbcDbTest, OneOwnerLeavesAConnectionForAnother) {
     auto a3 = db.Begin();  // past its share, leaving one
     auto a4 = query_as("u:A");
     EXPECT_TRUE(waits(a4)) << "the last connection went to the owner past its share";
-    auto b1 = std::async(std::launch::async, [&db] {
+    auto b_tx = [&db] {
         DbOwnerScope scope("u:B");
         return db.Begin();
-    });
-    ASSERT_TRUE(ready(b1));
-    auto b_tx = b1.get();
+    }();
     auto b2 = query_as("u:B");
     EXPECT_TRUE(waits(b2));  // none free
-    a1->Rollback();          // A holds its share: the one given back is B's
+    a1->Rollback();          // A holds its share and B one: the one given back is a newcomer's
+    EXPECT_TRUE(waits(b2));
+    EXPECT_TRUE(waits(a4));
+    auto c1 = query_as("u:C");
+    ASSERT_TRUE(ready(c1));
+    EXPECT_EQ(c1.get(), 1u);
+    b_tx->Rollback();  // two idle: B, holding none now, and A, leaving one, get theirs
     ASSERT_TRUE(ready(b2));
     EXPECT_EQ(b2.get(), 1u);
-    EXPECT_TRUE(waits(a4));
-    a2->Rollback();  // within its share again
     ASSERT_TRUE(ready(a4));
     EXPECT_EQ(a4.get(), 1u);
-    b_tx->Rollback();
+    a2->Rollback();
     a3->Rollback();
     // Work off the requests has no owner and no share.
     {
@@ -237,22 +243,89 @@ TEST_F(OdbcDbTest, OneOwnerLeavesAConnectionForAnother) {
     }
 }
 
+// Another owner's long work (whole reports) holds all but the last connection: the short
+// request is served there, on the connection it used before (a temporary table stands for what an
+// engine compiles on each connection), while the long work opens its own and then waits.
+TEST_F(OdbcDbTest, AShortRequestIsServedOnItsOwnConnectionBesideAnotherOwnersLongWork) {
+    OdbcDb db(Options(/*max_open=*/4, /*max_idle=*/4));  // a share of 2
+    const auto as = [&](const char* owner, auto work) {
+        return std::async(std::launch::async, [owner, work] {
+            DbOwnerScope scope(owner);
+            return work();
+        });
+    };
+    const auto ready = [](auto& f) {
+        return f.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    };
+    const auto waits = [](auto& f) {
+        return f.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout;
+    };
+    const auto short_request = [&db] {
+        const auto rows = db.Query("select x from lane");
+        return rows.empty() ? std::string() : std::string(rows.At(0, 0).value_or(""));
+    };
+
+    auto made = as("u:B", [&db] {
+        db.Exec("create temp table lane (x integer)");
+        return db.Exec("insert into lane values (7)");
+    });
+    ASSERT_TRUE(ready(made));
+    EXPECT_EQ(made.get(), 1);
+    DbOwnerScope a("u:A");
+    auto a1 = db.Begin();  // each opens its own: the idle one is the last, and B's
+    auto a2 = db.Begin();
+    auto a3 = db.Begin();  // past its share, while one stays free
+    EXPECT_EQ(db.Stats().open, 4);
+    auto a4 = as("u:A", [&db] { return db.Query("select 1").size(); });
+    EXPECT_TRUE(waits(a4)) << "the long work took the last connection";
+    for (int i = 0; i < 3; ++i) {
+        auto served = as("u:B", short_request);
+        ASSERT_TRUE(ready(served));
+        EXPECT_EQ(served.get(), "7") << "the short request met another connection than its own";
+    }
+    EXPECT_TRUE(waits(a4));
+    a1->Rollback();
+    ASSERT_TRUE(ready(a4));
+    EXPECT_EQ(a4.get(), 1u);
+    // Of the idle ones, its own, though another owner's was given back after it.
+    auto served = as("u:B", short_request);
+    ASSERT_TRUE(ready(served));
+    EXPECT_EQ(served.get(), "7");
+}
+
 TEST(ConnShareTest, AShareIsAPercentOfThePoolAndAtLeastOne) {
     EXPECT_EQ(ConnShareOf(4, 50), 2);
     EXPECT_EQ(ConnShareOf(50, 50), 25);
     EXPECT_EQ(ConnShareOf(1, 50), 1);
     EXPECT_EQ(ConnShareOf(10, 0), 5);  // no setting: half
+    using Take = ConnShares::Take;
     ConnShares shares(2);
-    for (int i = 0; i < 3; ++i)
+    // Holding none: an idle one, else a new one; another's last idle one only when none opens.
+    EXPECT_EQ(shares.Choose("u:B", 1, 0), Take::kIdle);
+    EXPECT_EQ(shares.Choose("u:B", 1, 1, false, /*others_last=*/true), Take::kOpen);
+    EXPECT_EQ(shares.Choose("u:B", 1, 0, false, /*others_last=*/true), Take::kIdle);
+    EXPECT_EQ(shares.Choose("", 1, 1, false, /*others_last=*/true), Take::kOpen);
+    EXPECT_EQ(shares.Choose("u:B", 0, 1), Take::kOpen);
+    EXPECT_EQ(shares.Choose("u:B", 0, 0), Take::kWait);
+    shares.Took("u:A");
+    // Holding one: the last idle one is left to others, unless the thread waits on itself.
+    EXPECT_EQ(shares.Choose("u:A", 1, 2), Take::kOpen);
+    EXPECT_EQ(shares.Choose("u:A", 1, 0), Take::kWait);
+    EXPECT_EQ(shares.Choose("u:A", 1, 0, /*nested=*/true), Take::kIdle);
+    EXPECT_EQ(shares.Choose("u:A", 2, 0), Take::kIdle);
+    for (int i = 0; i < 2; ++i)
         shares.Took("u:A");
-    EXPECT_FALSE(shares.MayTake("u:A", 1));
-    EXPECT_TRUE(shares.MayTake("u:A", 2));
-    EXPECT_TRUE(shares.MayTake("u:B", 1));
-    EXPECT_TRUE(shares.MayTake("", 1));
+    // Past its share: only while one stays free for another.
+    EXPECT_EQ(shares.Choose("u:A", 1, 0), Take::kWait);
+    EXPECT_EQ(shares.Choose("u:A", 0, 1), Take::kWait);
+    EXPECT_EQ(shares.Choose("u:A", 1, 1), Take::kOpen);
+    EXPECT_EQ(shares.Choose("u:A", 0, 2), Take::kOpen);
+    EXPECT_EQ(shares.Choose("u:A", 2, 0), Take::kIdle);
+    EXPECT_EQ(shares.Choose("", 1, 0), Take::kIdle);
     shares.Gave("u:A");
     shares.Gave("u:A");
-    EXPECT_TRUE(shares.MayTake("u:A", 1));
     EXPECT_EQ(shares.Held("u:A"), 1);
+    EXPECT_EQ(shares.Choose("u:A", 0, 1), Take::kOpen);
 }
 
 TEST_F(OdbcDbTest, ConnectionsGivenBackBeyondTheIdleLimitServeTheNextSwingOfTheLoad) {
@@ -394,7 +467,8 @@ TEST_F(OdbcDbTest, ARequestWaitsABitForABusyConnectionBeforeItOpensOne) {
         OdbcDb db(o);
         db.Exec("create table t (id integer)");
         auto held = db.Begin();
-        auto request = std::async(std::launch::async, [&] { return db.QueryScalar("select count(*) from t"); });
+        auto request =
+            std::async(std::launch::async, [&] { return db.QueryScalar("select count(*) from t"); });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(request.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
         held->Rollback();

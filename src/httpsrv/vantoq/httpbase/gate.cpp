@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "common/config/config.h"
+#include "common/dbutil/conn_share.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/orm.h"
 #include "common/dbutil/redis.h"
@@ -105,6 +106,9 @@ SessionUser CheckSessionCookie(const Context& ctx) {
 
 SessionUser DoCheckSession(const Context& ctx) {
     const httputil::SessionOfCookie session = CheckSessionCookie(ctx);
+    // The working-hours read is the user's own, as the rest of the request: under the client's
+    // address it would share one owner with every other user behind it.
+    const common::dbutil::DbOwnerScope owner(common::dbutil::UserDbOwner(session.user_id));
     if (!isWorkTime(session.user_id)) throw zucommon::util::Error(std::string(kNotWorkTimeText));
     return session;
 }
