@@ -41,15 +41,19 @@ constexpr size_t kSlices = VANTOQ_WALK_SLICES;
 
 // How the server promises to read a member.
 enum class Reading {
-    kDay,      // a day: the forms SQL Server reads, else "无效的日期格式: <key>"
+    kDay,       // a day: the forms SQL Server reads, else "无效的日期格式: <key>"
     kWholeDay,  // a day of year-month-day whole: a shorter form ("2024-4-1", 20240401) is refused too
-    kText,     // a text: a list or an object, or a NUL, is refused naming the member
-    kKeys,     // a list of codes: an object or a boolean, or a NUL, is refused naming the member
-    kMoney,    // money or a number: a text that is no number is refused naming the member
-    kInteger,  // a whole number: a boolean, a list, an object or a text of no number is refused
-    kRows,     // a list of records or codes: any other value but null is refused naming the member
-    kLoose,    // read loosely: no value is refused naming the member
-    kAny,      // read by each route its own way: only what no reading allows counts against it
+    kText,      // a text: a list or an object, or a NUL, is refused naming the member
+    kKeys,      // a list of codes: an object or a boolean, or a NUL, is refused naming the member
+    kMoney,     // money or a number: a text that is no number is refused naming the member
+    kInteger,   // a whole number: a boolean, a list, an object or a text of no number is refused
+    // kText and kInteger of a column that always holds a value: none (null, and for a number an
+    // empty text) is refused too
+    kTextNotNull,
+    kIntegerNotNull,
+    kRows,   // a list of records or codes: any other value but null is refused naming the member
+    kLoose,  // read loosely: no value is refused naming the member
+    kAny,    // read by each route its own way: only what no reading allows counts against it
 };
 
 // The values of the table, as JSON texts.
@@ -96,6 +100,12 @@ std::optional<bool> RefusesNamed(Reading reading, size_t i) {
         case Reading::kInteger:
             if (v == R"("1e3")") return std::nullopt;
             return !(v == R"(" 100")" || v == "20240401" || v == R"("")" || v == "null");
+        case Reading::kTextNotNull:
+            if (v == "null") return true;
+            return RefusesNamed(Reading::kText, i);
+        case Reading::kIntegerNotNull:
+            if (v == R"("")" || v == "null") return true;
+            return RefusesNamed(Reading::kInteger, i);
         case Reading::kRows:
             return !(v == "[1]" || v == "null");
         case Reading::kLoose:
@@ -209,6 +219,26 @@ constexpr FamilyMember kFamilyMembers[] = {
     {"goods", "purchase_price", Reading::kMoney},
     {"goods", "whole_price", Reading::kMoney},
     {"goods", "state", Reading::kInteger},
+    // The settings a client changes, by the columns of their tables.
+    {"option_setting", "content", Reading::kText},
+    {"print_setting", "exec_after_saved", Reading::kTextNotNull},
+    {"print_setting", "print_times", Reading::kIntegerNotNull},
+    {"print_setting", "page_size", Reading::kIntegerNotNull},
+    {"print_setting", "print_type", Reading::kIntegerNotNull},
+    {"print_setting", "printer_cmd", Reading::kTextNotNull},
+    {"print_setting", "title", Reading::kText},
+    {"print_setting", "tail", Reading::kText},
+    {"print_setting", "qrcode", Reading::kText},
+    {"print_setting", "qrcode_bottom", Reading::kText},
+    {"print_setting", "printer_type", Reading::kIntegerNotNull},
+    {"print_setting", "printer_server_ip", Reading::kText},
+    {"print_setting", "printer_server_port", Reading::kIntegerNotNull},
+    {"print_setting", "printer_device_id", Reading::kText},
+    {"print_setting", "copies", Reading::kInteger},
+    {"print_setting", "paper_width", Reading::kInteger},
+    {"print_setting", "paper_height", Reading::kInteger},
+    {"print_setting", "paper_type", Reading::kInteger},
+    {"print_setting", "walk_paper", Reading::kInteger},
 };
 
 // The members any add or set is sent beside its plain record when its family has no table above:
