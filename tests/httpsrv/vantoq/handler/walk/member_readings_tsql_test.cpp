@@ -219,6 +219,35 @@ constexpr FamilyMember kFamilyMembers[] = {
     {"goods", "purchase_price", Reading::kMoney},
     {"goods", "whole_price", Reading::kMoney},
     {"goods", "state", Reading::kInteger},
+    // The keys of an order's save: every key but the lines is read as text, a value that has no
+    // text counting as empty, and the day as a day (on an add: a set of the day alone is refused
+    // for its empty customer first).
+    {"order", "customer_id", Reading::kLoose},
+    {"order.add", "bill_date", Reading::kDay},
+    {"order", "salesman_id", Reading::kLoose},
+    {"order", "remark", Reading::kLoose},
+    {"order", "order_type", Reading::kLoose},
+    {"order", "order_mode", Reading::kLoose},
+    {"saleorder", "customer_id", Reading::kLoose},
+    {"saleorder.add", "bill_date", Reading::kDay},
+    {"saleorder", "salesman_id", Reading::kLoose},
+    {"saleorder", "remark", Reading::kLoose},
+    {"saleorder", "order_type", Reading::kLoose},
+    {"saleorder", "order_mode", Reading::kLoose},
+    // The keys of a sale outbound save: its codes and texts read as text as the order's; the state
+    // loosely as an integer; two keys accepted and not used.
+    {"sale_outbound", "warehouse_id", Reading::kLoose},
+    {"sale_outbound", "customer_id", Reading::kLoose},
+    {"sale_outbound.add", "bill_date", Reading::kDay},
+    {"sale_outbound", "salesman_id", Reading::kLoose},
+    {"sale_outbound", "balance_account_id", Reading::kLoose},
+    {"sale_outbound", "remark", Reading::kLoose},
+    {"sale_outbound", "freight_mode_id", Reading::kLoose},
+    {"sale_outbound", "outbound_mode", Reading::kLoose},
+    {"sale_outbound", "manual_code", Reading::kLoose},
+    {"sale_outbound", "state", Reading::kLoose},
+    {"sale_outbound", "received_money", Reading::kLoose},
+    {"sale_outbound", "delivery_mode", Reading::kLoose},
     // The settings a client changes, by the columns of their tables.
     {"option_setting", "content", Reading::kText},
     {"print_setting", "exec_after_saved", Reading::kTextNotNull},
