@@ -51,7 +51,10 @@ enum class Reading {
     // empty text) is refused too
     kTextNotNull,
     kIntegerNotNull,
-    kRows,   // a list of records or codes: any other value but null is refused naming the member
+    kRows,  // a list of records or codes: any other value but null is refused naming the member
+    // a text of a request record bound as a text: any other JSON kind, or a NUL, is refused naming
+    // the member (a required one that is empty or null is missing, and refused as missing)
+    kRecordText,
     kLoose,  // read loosely: no value is refused naming the member
     kAny,    // read by each route its own way: only what no reading allows counts against it
 };
@@ -108,6 +111,9 @@ std::optional<bool> RefusesNamed(Reading reading, size_t i) {
             return RefusesNamed(Reading::kInteger, i);
         case Reading::kRows:
             return !(v == "[1]" || v == "null");
+        case Reading::kRecordText:
+            if (v == R"("")" || v == "null" || long_text) return std::nullopt;
+            return !v.starts_with('"') || nul;
         case Reading::kLoose:
             if (nul) return std::nullopt;
             return false;
@@ -282,6 +288,95 @@ constexpr std::string_view kFilterMembers[] = {
     "keywords",       "state",        "date_begin",   "date_end", "begin_date",    "end_date",
     "billdate_begin", "billdate_end", "bill_begin",   "bill_end", "created_begin", "created_end",
     "balance_date",   "customer_id",  "warehouse_id", "shop_id",  "supplier_id"};
+
+// The filter members of lists beside those above, from the filter tables of their lists: each is
+// sent alone and must meet its reading both ways. The combined wholesale lists and the order
+// tracking report cast each filter to text, so no value is refused by name; the return lists read
+// their codes as texts and their entry days as days, while the bill days they are sent give way to
+// those the period rule writes. The order tracking report takes its period from `date_range` alone
+// (an unreadable one is no period), so days sent beside it are not its filters.
+struct ListMember {
+    std::string_view list;  // "/wholesale_bill.list"
+    std::string_view member;
+    Reading reading;
+};
+constexpr ListMember kListMembers[] = {
+    {"/wholesale_bill.list", "keywords", Reading::kLoose},
+    {"/wholesale_bill.list", "bill_code", Reading::kLoose},
+    {"/wholesale_bill.list", "warehouse_id", Reading::kLoose},
+    {"/wholesale_bill.list", "customer_id", Reading::kLoose},
+    {"/wholesale_bill.list", "salesman_id", Reading::kLoose},
+    {"/wholesale_bill.list", "billdate_begin", Reading::kDay},
+    {"/wholesale_bill.list", "billdate_end", Reading::kDay},
+    {"/wholesale_bill_by_goods.list", "keywords", Reading::kLoose},
+    {"/wholesale_bill_by_goods.list", "goods_code", Reading::kLoose},
+    {"/wholesale_bill_by_goods.list", "goods_name", Reading::kLoose},
+    {"/wholesale_bill_by_goods.list", "warehouse_id", Reading::kLoose},
+    {"/wholesale_bill_by_goods.list", "customer_id", Reading::kLoose},
+    {"/wholesale_bill_by_goods.list", "salesman_id", Reading::kLoose},
+    {"/wholesale_bill_by_goods.list", "billdate_begin", Reading::kDay},
+    {"/wholesale_bill_by_goods.list", "billdate_end", Reading::kDay},
+    {"/sale_inbound_return.list", "code", Reading::kText},
+    {"/sale_inbound_return.list", "manual_code", Reading::kText},
+    {"/sale_inbound_return.list", "company_id", Reading::kText},
+    {"/sale_inbound_return.list", "region_id", Reading::kText},
+    {"/sale_inbound_return.list", "return_mode_id", Reading::kText},
+    {"/sale_inbound_return.list", "salesman_id", Reading::kText},
+    {"/sale_inbound_return.list", "cuser_id", Reading::kText},
+    {"/sale_inbound_return.list", "goods_id", Reading::kText},
+    {"/sale_inbound_return.list", "bill_begin", Reading::kLoose},
+    {"/sale_inbound_return.list", "created_end", Reading::kDay},
+    {"/company_sale_inbound_return.list", "code", Reading::kText},
+    {"/company_sale_inbound_return.list", "company_id", Reading::kText},
+    {"/company_sale_inbound_return.list", "bill_end", Reading::kLoose},
+    {"/company_sale_inbound_return.list", "created_begin", Reading::kDay},
+    {"/customer_return_notice.list", "code", Reading::kText},
+    {"/customer_return_notice.list", "salesman_id", Reading::kText},
+    {"/customer_return_notice.list", "return_mode_id", Reading::kText},
+    {"/customer_return_notice.list", "bill_begin", Reading::kLoose},
+    {"/customer_return_notice.list", "created_begin", Reading::kDay},
+    {"/rpt_order.list", "keywords", Reading::kLoose},
+    {"/rpt_order.list", "bill_code", Reading::kLoose},
+    {"/rpt_order.list", "manual_code", Reading::kLoose},
+    {"/rpt_order.list", "date_begin", Reading::kLoose},
+    {"/rpt_order.list", "date_end", Reading::kLoose},
+    {"/rpt_order.list", "created_begin", Reading::kLoose},
+    {"/rpt_order.list", "created_end", Reading::kLoose},
+    {"/rpt_order.list", "audited_begin", Reading::kLoose},
+    {"/rpt_order.list", "audited_end", Reading::kLoose},
+    {"/rpt_order.list", "date_range", Reading::kLoose},
+};
+
+// The operations on an audited sales order take their members at the top of the body, each a text
+// of the operation's record but the lines and the delivery day. `body` is a request naming an order
+// that is not there, so that no value the binding lets through writes anything.
+struct OperationMember {
+    std::string_view route;  // "/saleorder.op.get"
+    std::string_view body;
+    std::string_view member;
+    Reading reading;
+};
+constexpr OperationMember kOperationMembers[] = {
+    {"/saleorder.op.get", R"({"id":"X1","opmode":"fromWare"})", "id", Reading::kRecordText},
+    {"/saleorder.op.get", R"({"id":"X1","opmode":"fromWare"})", "opmode", Reading::kRecordText},
+    {"/saleorder.op.add", R"({"order_id":"X1","opmode":"fromWare","io_item_id":"ZW0000001","detail":[]})",
+     "order_id", Reading::kRecordText},
+    {"/saleorder.op.add", R"({"order_id":"X1","opmode":"fromWare","io_item_id":"ZW0000001","detail":[]})",
+     "opmode", Reading::kRecordText},
+    {"/saleorder.op.add", R"({"order_id":"X1","opmode":"fromWare","io_item_id":"ZW0000001","detail":[]})",
+     "io_item_id", Reading::kRecordText},
+    {"/saleorder.op.add", R"({"order_id":"X1","opmode":"fromWare","io_item_id":"ZW0000001","detail":[]})",
+     "detail", Reading::kAny},
+    {"/saleorder.op.tosale", R"({"order_id":"X1","order_mode":"M"})", "order_id", Reading::kRecordText},
+    {"/saleorder.op.tosale", R"({"order_id":"X1","order_mode":"M"})", "order_mode", Reading::kRecordText},
+    {"/saleorder.op.chrecycledate", R"({"order_id":"X1","date":"2030-05-02"})", "order_id",
+     Reading::kRecordText},
+    {"/saleorder.op.chrecycledate", R"({"order_id":"X1","date":"2030-05-02"})", "date", Reading::kDay},
+    {"/saleorder.op.updateaddress", R"({"order_id":"X1","address_id":"A1"})", "order_id",
+     Reading::kRecordText},
+    {"/saleorder.op.updateaddress", R"({"order_id":"X1","address_id":"A1"})", "address_id",
+     Reading::kRecordText},
+};
 
 // The plain records an add is tried with, first taken first; "@" is a new code or name each time.
 constexpr std::string_view kPlainRecords[] = {
@@ -519,6 +614,11 @@ protected:
                 std::vector<Member> members;
                 for (std::string_view m : kFilterMembers)
                     members.push_back({std::string(m), ReadingOf(m), false});
+                for (const ListMember& l : kListMembers)
+                    if (path.ends_with(l.list)) {
+                        std::erase_if(members, [&](const Member& m) { return m.key == l.member; });
+                        members.push_back({std::string(l.member), l.reading, true});
+                    }
                 WalkRoute(
                     route, path, members,
                     [](const std::vector<std::pair<std::string, std::string>>& sent) {
@@ -659,6 +759,43 @@ TEST_F(MemberReadingsTsql, ARecordNamedTwiceInAListIsOneRow) {
     EXPECT_EQ(
         count("select count(*) from " + App("shop_user") + " where shop_id = ? and position = 1", "RS1"),
         "1");
+}
+
+// The members of the operations on an audited sales order, each alone beside the others of a
+// request that names no order.
+TEST_F(MemberReadingsTsql, TheOperationsOnAnOrderReadTheirRecordsMembers) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::string session = LogIn(erpscale::kScaleUser);
+    Counts counts;
+    std::vector<std::string> failures;
+    std::set<std::string> awaiting_seen;
+    std::vector<std::string_view> routes;
+    for (const OperationMember& o : kOperationMembers)
+        if (std::find(routes.begin(), routes.end(), o.route) == routes.end()) routes.push_back(o.route);
+    for (std::string_view route : routes) {
+        std::vector<Member> members;
+        std::string_view body;
+        for (const OperationMember& o : kOperationMembers)
+            if (o.route == route) {
+                members.push_back({std::string(o.member), o.reading, true});
+                body = o.body;
+            }
+        const std::string path = "/vantoq" + std::string(route);
+        WalkRoute(
+            table.at(path), path, members,
+            [&](const std::vector<std::pair<std::string, std::string>>& sent) {
+                boost::json::object request = boost::json::parse(body).as_object();
+                for (const auto& [m, v] : sent)
+                    request[m] = boost::json::parse(v);
+                return boost::json::serialize(request);
+            },
+            session, counts, failures, awaiting_seen);
+    }
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.Sorting where OrderId = ?", "X1").value_or(""), "0");
+    std::printf("order operations: %zu routes, %zu members, %zu cases, %zu requests\n", counts.routes,
+                counts.members, counts.cases, counts.requests);
 }
 
 template <class SliceIndex>
