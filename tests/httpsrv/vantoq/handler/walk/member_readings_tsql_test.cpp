@@ -798,6 +798,34 @@ TEST_F(MemberReadingsTsql, TheOperationsOnAnOrderReadTheirRecordsMembers) {
                 counts.members, counts.cases, counts.requests);
 }
 
+// The combined wholesale lists count only the first ten characters of a bill day: a day followed by
+// other words is that day; ten characters that name no day are refused as any unreadable day, and a
+// day shorter than ten characters is read as the day it names.
+TEST_F(MemberReadingsTsql, TheWholesaleListsCountTheFirstTenCharactersOfABillDay) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::string session = LogIn(erpscale::kScaleUser);
+    struct Case {
+        std::string_view day;
+        int errcode;
+    };
+    constexpr Case kCases[] = {
+        {"2030-05-02xyz", 0}, {"2030-05-02 星期四", 0}, {"2030-05-02 10:11:12", 0},
+        {"2030-5-2", 0},      {"2030-02-30xyz", 400},   {"2030-05-0x", 400},
+    };
+    for (const char* list : {"/wholesale_bill.list", "/wholesale_bill_by_goods.list"})
+        for (const char* key : {"billdate_begin", "billdate_end"})
+            for (const Case& c : kCases) {
+                const std::string path = "/vantoq" + std::string(list);
+                const Outcome o =
+                    Send(table.at(path), path,
+                         R"({"filter":{"bill_types":["sale_outbound"],"bill_states":["draft"],")" +
+                             std::string(key) + R"(":")" + std::string(c.day) + R"("}})",
+                         session);
+                EXPECT_EQ(o.errcode, c.errcode) << list << " " << key << " " << c.day << " " << o.body;
+                if (c.errcode == 400) EXPECT_EQ(o.errmsg, "无效的日期格式: " + std::string(key));
+            }
+}
+
 template <class SliceIndex>
 class MemberReadingsWalkTsql : public MemberReadingsTsql {};
 TYPED_TEST_SUITE(MemberReadingsWalkTsql, testsupport::SliceTypes<kSlices>);
