@@ -252,6 +252,7 @@ std::vector<zucommon::util::JsonObject> FilterDefs(const std::vector<FilterDecl>
         if (!f.id_field.empty()) def["id_field"] = f.id_field;
         if (f.default_value) def["default"] = *f.default_value;
         if (f.lenient) def["lenient"] = true;
+        if (f.day_first_ten) def["day_first_ten"] = true;
         // The procedure's int parameter holds no wider number: the engine refuses one before the call.
         if (FilterSqlType(f) == "int") def["sql_type"] = "int";
         out.push_back(std::move(def));

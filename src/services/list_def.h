@@ -58,6 +58,9 @@ struct FilterDecl {
     // The list reads a member of another JSON kind than `param_type` takes leniently (CastValue);
     // otherwise such a member is refused ("无效的<key>参数", errcode 400).
     bool lenient = false;
+    // A day whose day is its first ten characters (year-month-day): a longer text that does not read
+    // as a date whole is read by those ten, so that a day followed by other words is that day.
+    bool day_first_ten = false;
 };
 
 /// How a list is run: the report runner's own mode or its first-generation mode; a further mode

@@ -77,6 +77,7 @@ std::vector<FilterDecl> WholesaleFilters(std::initializer_list<const char*> para
         if (f.param.starts_with("billdate_")) {
             f.param_type = "date";
             f.sql_type = "varchar(10)";
+            f.day_first_ten = true;
         }
         out.push_back(std::move(f));
     }

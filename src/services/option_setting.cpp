@@ -1,5 +1,6 @@
 #include "services/option_setting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -8,7 +9,10 @@
 #include "common/dbutil/record.h"
 #include "dbmodel/settings.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
+#include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
+#include "zucommon/util/text.h"
 
 namespace services {
 
@@ -154,8 +158,36 @@ int64_t UpdateColumnsById(dbutil::Session& db, std::string_view full_table, std:
     return db.Exec(sql, std::move(args));
 }
 
-const std::vector<std::string_view>& OptionSettingSettable() {
-    static const std::vector<std::string_view> columns = {"content"};
+ColumnValues ReadSetColumns(const JsonArray& fields, const JsonObject& data,
+                            const std::vector<SettableColumn>& settable) {
+    std::vector<std::string_view> names;
+    names.reserve(settable.size());
+    for (const SettableColumn& c : settable)
+        names.push_back(c.name);
+    ColumnValues change = SetColumns(fields, data, names);
+    for (size_t i = 0; i < change.columns.size(); ++i) {
+        const std::string& key = change.columns[i];
+        const auto column = std::find_if(settable.begin(), settable.end(),
+                                         [&](const SettableColumn& c) { return c.name == key; });
+        Json& value = change.values[i];
+        const Json* sent = value.is_null() ? nullptr : &value;
+        const bool blank =
+            sent != nullptr && sent->is_string() && zucommon::util::TrimSpace(sent->get_string()).empty();
+        if (sent == nullptr || (column->kind == SettableColumn::Kind::kInteger && blank)) {
+            // The column keeps a value always: NULL would only reach the database's refusal.
+            if (!column->nullable) throw zucommon::util::Error(zucommon::util::InvalidParamText(key), 400);
+            value = nullptr;
+        } else if (column->kind == SettableColumn::Kind::kText) {
+            value = zucommon::util::ClientText(key, sent);
+        } else {
+            value = zucommon::util::ClientInt(key, sent);
+        }
+    }
+    return change;
+}
+
+const std::vector<SettableColumn>& OptionSettingSettable() {
+    static const std::vector<SettableColumn> columns = {{"content"}};
     return columns;
 }
 

@@ -56,11 +56,28 @@ struct ColumnValues {
 ColumnValues SetColumns(const zucommon::util::JsonArray& fields, const zucommon::util::JsonObject& data,
                         const std::vector<std::string_view>& settable);
 
+/// How a settable column reads the member a set sends it: as text (a number as its decimal text, a
+/// boolean as "true"/"false") or as a whole number, and whether the column takes NULL, which a
+/// member that is absent or null writes.
+struct SettableColumn {
+    enum class Kind { kText, kInteger };
+    std::string_view name;
+    Kind kind = Kind::kText;
+    bool nullable = true;
+};
+
+/// SetColumns over `settable`, each value read by its column's reading before any SQL: a list or
+/// an object for a text, anything but a whole number for an integer, and an absent or null member
+/// for a column that takes no NULL, are refused with Error "无效的<column>参数" (errcode 400); a
+/// NUL in a text with the NUL text.
+ColumnValues ReadSetColumns(const zucommon::util::JsonArray& fields, const zucommon::util::JsonObject& data,
+                            const std::vector<SettableColumn>& settable);
+
 /// UPDATE <table> SET <columns> = ? … WHERE id = ?, the values bound. Returns the rows affected.
 int64_t UpdateColumnsById(common::dbutil::Session& db, std::string_view full_table, std::string_view id,
                           const ColumnValues& change);
 
-/// The settable columns of option_setting.
-const std::vector<std::string_view>& OptionSettingSettable();
+/// The settable columns of option_setting and their readings.
+const std::vector<SettableColumn>& OptionSettingSettable();
 
 }  // namespace services

@@ -21,12 +21,28 @@ zucommon::util::JsonObject PrintSettingObject(dbutil::Session& db, std::string_v
     return setting.ToJson();
 }
 
-const std::vector<std::string_view>& PrintSettingSettable() {
-    static const std::vector<std::string_view> columns = {
-        "exec_after_saved", "print_times",         "page_size",         "print_type",    "printer_cmd",
-        "title",            "tail",                "qrcode",            "qrcode_bottom", "printer_type",
-        "printer_server_ip", "printer_server_port", "printer_device_id", "copies",        "paper_width",
-        "paper_height",     "paper_type",          "walk_paper",
+const std::vector<SettableColumn>& PrintSettingSettable() {
+    using K = SettableColumn::Kind;
+    // The columns that hold a value always (not null in the table) refuse a member sent as none.
+    static const std::vector<SettableColumn> columns = {
+        {"exec_after_saved", K::kText, false},
+        {"print_times", K::kInteger, false},
+        {"page_size", K::kInteger, false},
+        {"print_type", K::kInteger, false},
+        {"printer_cmd", K::kText, false},
+        {"title", K::kText},
+        {"tail", K::kText},
+        {"qrcode", K::kText},
+        {"qrcode_bottom", K::kText},
+        {"printer_type", K::kInteger, false},
+        {"printer_server_ip", K::kText},
+        {"printer_server_port", K::kInteger, false},
+        {"printer_device_id", K::kText},
+        {"copies", K::kInteger},
+        {"paper_width", K::kInteger},
+        {"paper_height", K::kInteger},
+        {"paper_type", K::kInteger},
+        {"walk_paper", K::kInteger},
     };
     return columns;
 }

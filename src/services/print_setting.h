@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/option_setting.h"
 #include "zucommon/util/json.h"
 
 namespace common::dbutil {
@@ -24,7 +25,7 @@ zucommon::util::JsonArray PrintSettingRows(common::dbutil::Session& db);
 /// The print_setting row `id` with the record's keys; a missing id gives the record's empty values.
 zucommon::util::JsonObject PrintSettingObject(common::dbutil::Session& db, std::string_view id);
 
-/// The columns of print_setting a client may change.
-const std::vector<std::string_view>& PrintSettingSettable();
+/// The columns of print_setting a client may change and their readings.
+const std::vector<SettableColumn>& PrintSettingSettable();
 
 }  // namespace services

@@ -10,6 +10,7 @@
 #include "services/print_data.h"
 #include "services/print_setting.h"
 #include "support/tsql_engine.h"
+#include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
 
 namespace services {
@@ -82,9 +83,9 @@ TEST_F(PrintDataTsql, OptionSettingsReadAndChangeTheSeededRows) {
     EXPECT_EQ(GetOptionSettingContentInt(db, "goods_auto_create_code_snlen"), 12);
     EXPECT_EQ(GetOptionSettingContent(db, "no_such_option"), "");
 
-    const auto change = SetColumns(boost::json::parse(R"([])").as_array(),
-                                   boost::json::parse(R"({"content":1.0,"title":"x"})").as_object(),
-                                   OptionSettingSettable());
+    const auto change = ReadSetColumns(boost::json::parse(R"([])").as_array(),
+                                       boost::json::parse(R"({"content":1.0,"title":"x"})").as_object(),
+                                       OptionSettingSettable());
     // The engine reports no row counts through the driver, so only the stored value is checked.
     UpdateColumnsById(db, common::dbutil::FullTableName("option_setting"), "warehouse_moveout_auto_movein", change);
     EXPECT_EQ(GetOptionSettingContent(db, "warehouse_moveout_auto_movein"), "1");
@@ -98,19 +99,19 @@ TEST_F(PrintDataTsql, OptionSettingsReadAndChangeTheSeededRows) {
 TEST_F(PrintDataTsql, PrintSettingColumnsTakeTheClientsValues) {
     auto& db = Db();
     const std::string table = common::dbutil::FullTableName("print_setting");
-    const auto change = SetColumns(boost::json::parse(R"(["page_size","tail","printer_server_ip"])").as_array(),
-                                   boost::json::parse(R"({"page_size":80.0,"tail":"谢谢\n再见"})").as_object(),
-                                   PrintSettingSettable());
+    const auto change = ReadSetColumns(
+        boost::json::parse(R"(["page_size","tail","printer_server_ip"])").as_array(),
+        boost::json::parse(R"({"page_size":80.0,"tail":"谢谢\n再见"})").as_object(), PrintSettingSettable());
     UpdateColumnsById(db, table, "sale_outbound", change);
     const JsonObject row = PrintSettingObject(db, "sale_outbound");
     EXPECT_EQ(row.at("page_size"), Json(80));
     EXPECT_EQ(row.at("tail"), Json("谢谢\n再见"));
     EXPECT_EQ(row.at("printer_server_ip"), Json(""));  // NULL, listed without a value
 
-    // A value the column refuses is the database's error.
-    const auto bad = SetColumns(boost::json::parse(R"(["printer_cmd"])").as_array(),
-                                boost::json::parse(R"({})").as_object(), PrintSettingSettable());
-    EXPECT_THROW(UpdateColumnsById(db, table, "sale_outbound", bad), common::dbutil::DbError);
+    // None for a column that always holds a value is refused before the database sees it.
+    EXPECT_THROW(ReadSetColumns(boost::json::parse(R"(["printer_cmd"])").as_array(),
+                                boost::json::parse(R"({})").as_object(), PrintSettingSettable()),
+                 zucommon::util::Error);
 }
 
 }  // namespace

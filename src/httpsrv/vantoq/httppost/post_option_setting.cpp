@@ -32,7 +32,7 @@ Reply OptionSettingGet(Request& r) {
 
 Reply OptionSettingSet(Request& r) {
     const auto in = r.Bind<zucommon::model::SetData>();
-    const auto change = services::SetColumns(in.Fields, in.Data, services::OptionSettingSettable());
+    const auto change = services::ReadSetColumns(in.Fields, in.Data, services::OptionSettingSettable());
     // Nothing settable named: no database access, no rights check.
     if (change.empty()) return Reply::Ok();
     r.Require(services::kPermOptionSetting, services::rule::kSet);

@@ -23,7 +23,7 @@ Reply PrintSettingGet(Request& r) {
 
 Reply PrintSettingSet(Request& r) {
     const auto in = r.Bind<zucommon::model::SetData>();
-    const auto change = services::SetColumns(in.Fields, in.Data, services::PrintSettingSettable());
+    const auto change = services::ReadSetColumns(in.Fields, in.Data, services::PrintSettingSettable());
     // Nothing settable named: no database access, no rights check.
     if (change.empty()) return Reply::Ok();
     r.Require(services::kPermPrintSetting, services::rule::kSet);

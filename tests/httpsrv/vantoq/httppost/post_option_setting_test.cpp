@@ -53,7 +53,8 @@ TEST_F(OptionSettingTest, SetWritesOnlyTheContentItWasGiven) {
     };
     const Case cases[] = {
         {R"({"id":"x","fields":["content"],"data":{"content":"1"}})", {"1", "x"}},
-        {R"({"id":"x","fields":[],"data":{"content":1}})", {int64_t{1}, "x"}},
+        // The content is a text: a number is its decimal text.
+        {R"({"id":"x","fields":[],"data":{"content":1}})", {"1", "x"}},
         {R"({"id":"x","fields":["content"],"data":{}})", {Value(), "x"}},
         // A title is no settable column; nothing named in an empty list is written either.
         {R"({"id":"x","fields":["title"],"data":{"title":"t","content":"1"}})", {}},

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "support/handler_fixture.h"
 
 namespace httpsrv::vantoq::httppost {
@@ -66,13 +69,36 @@ TEST_F(PrintSettingTest, SetWritesTheChosenColumnsOnly) {
     }
 }
 
-TEST_F(PrintSettingTest, SetPassesTheColumnsRefusalOn) {
+// Each column reads its member as its kind before any SQL: a value of another kind, or none for a
+// column that always holds a value, is refused naming the member and nothing is written.
+TEST_F(PrintSettingTest, SetRefusesAValueItsColumnCannotHoldBeforeAnySql) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"id":"order","fields":["printer_cmd"],"data":{}})", "无效的printer_cmd参数"},
+        {R"({"id":"order","fields":["print_type"],"data":{"print_type":null}})", "无效的print_type参数"},
+        {R"({"id":"order","fields":["print_type"],"data":{"print_type":"abc"}})", "无效的print_type参数"},
+        {R"({"id":"order","fields":["print_type"],"data":{"print_type":true}})", "无效的print_type参数"},
+        {R"({"id":"order","fields":["copies"],"data":{"copies":[1]}})", "无效的copies参数"},
+        {R"({"id":"order","fields":["page_size"],"data":{"page_size":1e30}})", "无效的page_size参数"},
+        {R"({"id":"order","fields":["title"],"data":{"title":{}}})", "无效的title参数"},
+    };
+    for (const auto& [body, text] : cases) {
+        db().ClearRecords();
+        LogIn("U1").Grant("print_setting", "set");
+        const auto reply = Post(PrintSettingSet, body);
+        EXPECT_EQ(reply.errcode(), 400) << body;
+        EXPECT_EQ(reply.errmsg(), text) << body;
+        EXPECT_EQ(db().Statements().size(), 1u) << body;  // the gate's read only
+    }
+    // A text column takes a number as its text, an integer column a whole number's text.
+    db().ClearRecords();
     LogIn("U1").Grant("print_setting", "set");
-    db().OnSql(R"(update dbo.print_setting set "printer_cmd" = ? where id = ?)")
-        .Fail("Cannot insert the value NULL into column 'printer_cmd'");
-    const auto reply = Post(PrintSettingSet, R"({"id":"order","fields":["printer_cmd"],"data":{}})");
-    EXPECT_EQ(reply.errcode(), 500);
-    EXPECT_THAT(reply.errmsg(), HasSubstr("printer_cmd"));
+    db().OnSql(R"(update dbo.print_setting set "print_type" = ?, "printer_server_ip" = ? where id = ?)")
+        .Affected(1);
+    EXPECT_EQ(Post(PrintSettingSet,
+                   R"({"id":"order","fields":[],"data":{"print_type":" 2","printer_server_ip":12}})")
+                  .errcode(),
+              0);
+    EXPECT_EQ(db().Only("update dbo.print_setting").args, (std::vector<Value>{int64_t{2}, "12", "order"}));
     LogIn("U2").Deny("print_setting", "set");
     EXPECT_EQ(Post(PrintSettingSet, R"({"id":"order","fields":[],"data":{"title":"x"}})").errmsg(), "没有修改权限");
 }

@@ -48,11 +48,18 @@ enum class Reading {
     kKeys,       // a list of codes: an object or a boolean, or a NUL, is refused naming the member
     kMoney,      // money or a number: a text that is no number is refused naming the member
     kInteger,    // a whole number: a boolean, a list, an object or a text of no number is refused
-    kRows,       // a list of records or codes: any other value but null is refused naming the member
-    kQuantity,   // a bill line's quantity: a whole number of the quantity columns, anything else
-                 // (absent, null and every text included) is refused naming the member
-    kLoose,      // read loosely: no value is refused naming the member
-    kAny,        // read by each route its own way: only what no reading allows counts against it
+    // kText and kInteger of a column that always holds a value: none (null, and for a number an
+    // empty text) is refused too
+    kTextNotNull,
+    kIntegerNotNull,
+    kRows,  // a list of records or codes: any other value but null is refused naming the member
+    // a text of a request record bound as a text: any other JSON kind, or a NUL, is refused naming
+    // the member (a required one that is empty or null is missing, and refused as missing)
+    kRecordText,
+    kQuantity,  // a bill line's quantity: a whole number of the quantity columns, anything else
+                // (absent, null and every text included) is refused naming the member
+    kLoose,     // read loosely: no value is refused naming the member
+    kAny,       // read by each route its own way: only what no reading allows counts against it
 };
 
 // The values of the table, as JSON texts.
@@ -102,10 +109,19 @@ std::optional<bool> RefusesNamed(Reading reading, size_t i) {
         case Reading::kInteger:
             if (v == R"("1e3")") return std::nullopt;
             return !(v == R"(" 100")" || v == "20240401" || v == R"("")" || v == "null");
+        case Reading::kTextNotNull:
+            if (v == "null") return true;
+            return RefusesNamed(Reading::kText, i);
+        case Reading::kIntegerNotNull:
+            if (v == R"("")" || v == "null") return true;
+            return RefusesNamed(Reading::kInteger, i);
         case Reading::kRows:
             return !(v == "[1]" || v == "null");
         case Reading::kQuantity:
             return v != "20240401";
+        case Reading::kRecordText:
+            if (v == R"("")" || v == "null" || long_text) return std::nullopt;
+            return !v.starts_with('"') || nul;
         case Reading::kLoose:
             if (nul) return std::nullopt;
             return false;
@@ -237,6 +253,55 @@ constexpr FamilyMember kFamilyMembers[] = {
     {"goods", "purchase_price", Reading::kMoney},
     {"goods", "whole_price", Reading::kMoney},
     {"goods", "state", Reading::kLoose},
+    // The keys of an order's save: every key but the lines is read as text, a value that has no
+    // text counting as empty, and the day as a day (on an add: a set of the day alone is refused
+    // for its empty customer first).
+    {"order", "customer_id", Reading::kLoose},
+    {"order.add", "bill_date", Reading::kDay},
+    {"order", "salesman_id", Reading::kLoose},
+    {"order", "remark", Reading::kLoose},
+    {"order", "order_type", Reading::kLoose},
+    {"order", "order_mode", Reading::kLoose},
+    {"saleorder", "customer_id", Reading::kLoose},
+    {"saleorder.add", "bill_date", Reading::kDay},
+    {"saleorder", "salesman_id", Reading::kLoose},
+    {"saleorder", "remark", Reading::kLoose},
+    {"saleorder", "order_type", Reading::kLoose},
+    {"saleorder", "order_mode", Reading::kLoose},
+    // The keys of a sale outbound save: its codes and texts read as text as the order's; the state
+    // loosely as an integer; two keys accepted and not used.
+    {"sale_outbound", "warehouse_id", Reading::kLoose},
+    {"sale_outbound", "customer_id", Reading::kLoose},
+    {"sale_outbound.add", "bill_date", Reading::kDay},
+    {"sale_outbound", "salesman_id", Reading::kLoose},
+    {"sale_outbound", "balance_account_id", Reading::kLoose},
+    {"sale_outbound", "remark", Reading::kLoose},
+    {"sale_outbound", "freight_mode_id", Reading::kLoose},
+    {"sale_outbound", "outbound_mode", Reading::kLoose},
+    {"sale_outbound", "manual_code", Reading::kLoose},
+    {"sale_outbound", "state", Reading::kLoose},
+    {"sale_outbound", "received_money", Reading::kLoose},
+    {"sale_outbound", "delivery_mode", Reading::kLoose},
+    // The settings a client changes, by the columns of their tables.
+    {"option_setting", "content", Reading::kText},
+    {"print_setting", "exec_after_saved", Reading::kTextNotNull},
+    {"print_setting", "print_times", Reading::kIntegerNotNull},
+    {"print_setting", "page_size", Reading::kIntegerNotNull},
+    {"print_setting", "print_type", Reading::kIntegerNotNull},
+    {"print_setting", "printer_cmd", Reading::kTextNotNull},
+    {"print_setting", "title", Reading::kText},
+    {"print_setting", "tail", Reading::kText},
+    {"print_setting", "qrcode", Reading::kText},
+    {"print_setting", "qrcode_bottom", Reading::kText},
+    {"print_setting", "printer_type", Reading::kIntegerNotNull},
+    {"print_setting", "printer_server_ip", Reading::kText},
+    {"print_setting", "printer_server_port", Reading::kIntegerNotNull},
+    {"print_setting", "printer_device_id", Reading::kText},
+    {"print_setting", "copies", Reading::kInteger},
+    {"print_setting", "paper_width", Reading::kInteger},
+    {"print_setting", "paper_height", Reading::kInteger},
+    {"print_setting", "paper_type", Reading::kInteger},
+    {"print_setting", "walk_paper", Reading::kInteger},
 };
 
 // The members of a bill's goods line (`detail`) and of each of the line's cells, as the bills' line
@@ -271,6 +336,95 @@ constexpr std::string_view kFilterMembers[] = {
     "keywords",       "state",        "date_begin",   "date_end", "begin_date",    "end_date",
     "billdate_begin", "billdate_end", "bill_begin",   "bill_end", "created_begin", "created_end",
     "balance_date",   "customer_id",  "warehouse_id", "shop_id",  "supplier_id"};
+
+// The filter members of lists beside those above, from the filter tables of their lists: each is
+// sent alone and must meet its reading both ways. The combined wholesale lists and the order
+// tracking report cast each filter to text, so no value is refused by name; the return lists read
+// their codes as texts and their entry days as days, while the bill days they are sent give way to
+// those the period rule writes. The order tracking report takes its period from `date_range` alone
+// (an unreadable one is no period), so days sent beside it are not its filters.
+struct ListMember {
+    std::string_view list;  // "/wholesale_bill.list"
+    std::string_view member;
+    Reading reading;
+};
+constexpr ListMember kListMembers[] = {
+    {"/wholesale_bill.list", "keywords", Reading::kLoose},
+    {"/wholesale_bill.list", "bill_code", Reading::kLoose},
+    {"/wholesale_bill.list", "warehouse_id", Reading::kLoose},
+    {"/wholesale_bill.list", "customer_id", Reading::kLoose},
+    {"/wholesale_bill.list", "salesman_id", Reading::kLoose},
+    {"/wholesale_bill.list", "billdate_begin", Reading::kDay},
+    {"/wholesale_bill.list", "billdate_end", Reading::kDay},
+    {"/wholesale_bill_by_goods.list", "keywords", Reading::kLoose},
+    {"/wholesale_bill_by_goods.list", "goods_code", Reading::kLoose},
+    {"/wholesale_bill_by_goods.list", "goods_name", Reading::kLoose},
+    {"/wholesale_bill_by_goods.list", "warehouse_id", Reading::kLoose},
+    {"/wholesale_bill_by_goods.list", "customer_id", Reading::kLoose},
+    {"/wholesale_bill_by_goods.list", "salesman_id", Reading::kLoose},
+    {"/wholesale_bill_by_goods.list", "billdate_begin", Reading::kDay},
+    {"/wholesale_bill_by_goods.list", "billdate_end", Reading::kDay},
+    {"/sale_inbound_return.list", "code", Reading::kText},
+    {"/sale_inbound_return.list", "manual_code", Reading::kText},
+    {"/sale_inbound_return.list", "company_id", Reading::kText},
+    {"/sale_inbound_return.list", "region_id", Reading::kText},
+    {"/sale_inbound_return.list", "return_mode_id", Reading::kText},
+    {"/sale_inbound_return.list", "salesman_id", Reading::kText},
+    {"/sale_inbound_return.list", "cuser_id", Reading::kText},
+    {"/sale_inbound_return.list", "goods_id", Reading::kText},
+    {"/sale_inbound_return.list", "bill_begin", Reading::kLoose},
+    {"/sale_inbound_return.list", "created_end", Reading::kDay},
+    {"/company_sale_inbound_return.list", "code", Reading::kText},
+    {"/company_sale_inbound_return.list", "company_id", Reading::kText},
+    {"/company_sale_inbound_return.list", "bill_end", Reading::kLoose},
+    {"/company_sale_inbound_return.list", "created_begin", Reading::kDay},
+    {"/customer_return_notice.list", "code", Reading::kText},
+    {"/customer_return_notice.list", "salesman_id", Reading::kText},
+    {"/customer_return_notice.list", "return_mode_id", Reading::kText},
+    {"/customer_return_notice.list", "bill_begin", Reading::kLoose},
+    {"/customer_return_notice.list", "created_begin", Reading::kDay},
+    {"/rpt_order.list", "keywords", Reading::kLoose},
+    {"/rpt_order.list", "bill_code", Reading::kLoose},
+    {"/rpt_order.list", "manual_code", Reading::kLoose},
+    {"/rpt_order.list", "date_begin", Reading::kLoose},
+    {"/rpt_order.list", "date_end", Reading::kLoose},
+    {"/rpt_order.list", "created_begin", Reading::kLoose},
+    {"/rpt_order.list", "created_end", Reading::kLoose},
+    {"/rpt_order.list", "audited_begin", Reading::kLoose},
+    {"/rpt_order.list", "audited_end", Reading::kLoose},
+    {"/rpt_order.list", "date_range", Reading::kLoose},
+};
+
+// The operations on an audited sales order take their members at the top of the body, each a text
+// of the operation's record but the lines and the delivery day. `body` is a request naming an order
+// that is not there, so that no value the binding lets through writes anything.
+struct OperationMember {
+    std::string_view route;  // "/saleorder.op.get"
+    std::string_view body;
+    std::string_view member;
+    Reading reading;
+};
+constexpr OperationMember kOperationMembers[] = {
+    {"/saleorder.op.get", R"({"id":"X1","opmode":"fromWare"})", "id", Reading::kRecordText},
+    {"/saleorder.op.get", R"({"id":"X1","opmode":"fromWare"})", "opmode", Reading::kRecordText},
+    {"/saleorder.op.add", R"({"order_id":"X1","opmode":"fromWare","io_item_id":"ZW0000001","detail":[]})",
+     "order_id", Reading::kRecordText},
+    {"/saleorder.op.add", R"({"order_id":"X1","opmode":"fromWare","io_item_id":"ZW0000001","detail":[]})",
+     "opmode", Reading::kRecordText},
+    {"/saleorder.op.add", R"({"order_id":"X1","opmode":"fromWare","io_item_id":"ZW0000001","detail":[]})",
+     "io_item_id", Reading::kRecordText},
+    {"/saleorder.op.add", R"({"order_id":"X1","opmode":"fromWare","io_item_id":"ZW0000001","detail":[]})",
+     "detail", Reading::kAny},
+    {"/saleorder.op.tosale", R"({"order_id":"X1","order_mode":"M"})", "order_id", Reading::kRecordText},
+    {"/saleorder.op.tosale", R"({"order_id":"X1","order_mode":"M"})", "order_mode", Reading::kRecordText},
+    {"/saleorder.op.chrecycledate", R"({"order_id":"X1","date":"2030-05-02"})", "order_id",
+     Reading::kRecordText},
+    {"/saleorder.op.chrecycledate", R"({"order_id":"X1","date":"2030-05-02"})", "date", Reading::kDay},
+    {"/saleorder.op.updateaddress", R"({"order_id":"X1","address_id":"A1"})", "order_id",
+     Reading::kRecordText},
+    {"/saleorder.op.updateaddress", R"({"order_id":"X1","address_id":"A1"})", "address_id",
+     Reading::kRecordText},
+};
 
 // The plain records an add is tried with, first taken first; "@" is a new code or name each time.
 constexpr std::string_view kPlainRecords[] = {
@@ -564,6 +718,11 @@ protected:
                 std::vector<Member> members;
                 for (std::string_view m : kFilterMembers)
                     members.push_back({std::string(m), ReadingOf(m), false});
+                for (const ListMember& l : kListMembers)
+                    if (path.ends_with(l.list)) {
+                        std::erase_if(members, [&](const Member& m) { return m.key == l.member; });
+                        members.push_back({std::string(l.member), l.reading, true});
+                    }
                 WalkRoute(
                     route, path, members,
                     [](const std::vector<std::pair<std::string, std::string>>& sent) {
@@ -733,6 +892,71 @@ TEST_F(MemberReadingsTsql, ARecordNamedTwiceInAListIsOneRow) {
     EXPECT_EQ(
         count("select count(*) from " + App("shop_user") + " where shop_id = ? and position = 1", "RS1"),
         "1");
+}
+
+// The members of the operations on an audited sales order, each alone beside the others of a
+// request that names no order.
+TEST_F(MemberReadingsTsql, TheOperationsOnAnOrderReadTheirRecordsMembers) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::string session = LogIn(erpscale::kScaleUser);
+    Counts counts;
+    std::vector<std::string> failures;
+    std::set<std::string> awaiting_seen;
+    std::vector<std::string_view> routes;
+    for (const OperationMember& o : kOperationMembers)
+        if (std::find(routes.begin(), routes.end(), o.route) == routes.end()) routes.push_back(o.route);
+    for (std::string_view route : routes) {
+        std::vector<Member> members;
+        std::string_view body;
+        for (const OperationMember& o : kOperationMembers)
+            if (o.route == route) {
+                members.push_back({std::string(o.member), o.reading, true});
+                body = o.body;
+            }
+        const std::string path = "/vantoq" + std::string(route);
+        WalkRoute(
+            table.at(path), path, members,
+            [&](const std::vector<std::pair<std::string, std::string>>& sent) {
+                boost::json::object request = boost::json::parse(body).as_object();
+                for (const auto& [m, v] : sent)
+                    request[m] = boost::json::parse(v);
+                return boost::json::serialize(request);
+            },
+            session, counts, failures, awaiting_seen);
+    }
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.Sorting where OrderId = ?", "X1").value_or(""), "0");
+    std::printf("order operations: %zu routes, %zu members, %zu cases, %zu requests\n", counts.routes,
+                counts.members, counts.cases, counts.requests);
+}
+
+// The combined wholesale lists count only the first ten characters of a bill day: a day followed by
+// other words is that day; ten characters that name no day are refused as any unreadable day, and a
+// day shorter than ten characters is read as the day it names.
+TEST_F(MemberReadingsTsql, TheWholesaleListsCountTheFirstTenCharactersOfABillDay) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::string session = LogIn(erpscale::kScaleUser);
+    struct Case {
+        std::string_view day;
+        int errcode;
+    };
+    constexpr Case kCases[] = {
+        {"2030-05-02xyz", 0}, {"2030-05-02 星期四", 0}, {"2030-05-02 10:11:12", 0},
+        {"2030-5-2", 0},      {"2030-02-30xyz", 400},   {"2030-05-0x", 400},
+    };
+    for (const char* list : {"/wholesale_bill.list", "/wholesale_bill_by_goods.list"})
+        for (const char* key : {"billdate_begin", "billdate_end"})
+            for (const Case& c : kCases) {
+                const std::string path = "/vantoq" + std::string(list);
+                const Outcome o =
+                    Send(table.at(path), path,
+                         R"({"filter":{"bill_types":["sale_outbound"],"bill_states":["draft"],")" +
+                             std::string(key) + R"(":")" + std::string(c.day) + R"("}})",
+                         session);
+                EXPECT_EQ(o.errcode, c.errcode) << list << " " << key << " " << c.day << " " << o.body;
+                if (c.errcode == 400) EXPECT_EQ(o.errmsg, "无效的日期格式: " + std::string(key));
+            }
 }
 
 template <class SliceIndex>
