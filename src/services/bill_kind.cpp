@@ -1,5 +1,7 @@
 #include "services/bill_kind.h"
 
+#include <algorithm>
+
 #include <boost/json/parse.hpp>
 
 #include "common/dbutil/db.h"
@@ -347,6 +349,7 @@ constexpr BillKind kBillKinds[] = {
      .posted_time = false,
      .save_state = SaveStateReading::kNotUsed,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .cellless = CelllessEntries::kSkipped,
      .lines = {"PurchaseGoods", "PurchaseDetail", "PurchaseGoodsID"},
      .price_column = "Price",
@@ -362,6 +365,7 @@ constexpr BillKind kBillKinds[] = {
      .letter = "X",
      .types = {3},
      .date_column = "Delivery_Date",
+     .save_text = SaveTextReading::kLoose,
      .short_day_refused = true,
      .lines = {"DeliveryGoods", "DeliveryDetail", "DeliveryGoodsID"},
      .price_column = "BalancePrice",
@@ -379,6 +383,7 @@ constexpr BillKind kBillKinds[] = {
      .letter = "V",
      .types = {2},
      .date_column = "Receipt_Date",
+     .save_text = SaveTextReading::kLoose,
      .short_day_refused = true,
      .lines = {"PuReceiptGoods", "PuReceiptDetail", "PuReceiptGoodsID"},
      .staging = {"PuReceiptSSGoods", "PuReceiptSSDetail", "PuReceiptSSGoodsID"},
@@ -396,6 +401,7 @@ constexpr BillKind kBillKinds[] = {
      .letter = "A",
      .date_column = "Esti_Date",
      .posted_time = false,
+     .save_text = SaveTextReading::kLoose,
      .short_day_refused = true,
      .lines = {"ApplyoutGoods", "ApplyoutDetail", "ApplyoutGoodsID"},
      .price_column = "BalancePrice",
@@ -413,6 +419,7 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "PdStock_Date",
      .posted_time = false,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .lines = {"PdStockGoods", "PdStockDetail", "PdStockGoodsID"},
      .texts = kPdStockTexts,
      .set_keys = kShopPdStockSetKeys},
@@ -425,6 +432,7 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "PdStock_Date",
      .posted_time = false,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .lines = {"PdStockGoods", "PdStockDetail", "PdStockGoodsID"},
      .texts = kPdStockTexts,
      .set_keys = kWarehousePdStockSetKeys},
@@ -438,6 +446,7 @@ constexpr BillKind kBillKinds[] = {
      .types = {1},
      .date_column = "Balance_Date",
      .posted_time = false,
+     .save_text = SaveTextReading::kLoose,
      .lines = {"BalanceGoods", "BalanceDetail", "BalanceGoodsID"},
      .explain_column = "remark",
      .stock = StockMove::kOut,
@@ -455,6 +464,7 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "Balance_Date",
      .posted_time = false,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .lines = {"BalanceGoods", "BalanceDetail", "BalanceGoodsID"},
      .explain_column = "remark",
      .stock = StockMove::kOut,
@@ -475,6 +485,7 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "Tin_Date",
      .save_state = SaveStateReading::kNotUsed,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .lines = {"ShopTinGoods", "ShopTinDetail", "ShopTinGoodsID"},
      .staging = {"ShopTinSSGoods", "ShopTinSSDetail", "ShopTinSSGoodsID"},
      .price_column = "BalancePrice",
@@ -490,6 +501,7 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "Tin_Date",
      .save_state = SaveStateReading::kNotUsed,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .lines = {"ShopTinGoods", "ShopTinDetail", "ShopTinGoodsID"},
      .staging = {"ShopTinSSGoods", "ShopTinSSDetail", "ShopTinSSGoodsID"},
      .price_column = "BalancePrice",
@@ -505,6 +517,7 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "Tout_Date",
      .save_state = SaveStateReading::kNotUsed,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .lines = {"ShopToutGoods", "ShopToutDetail", "ShopToutGoodsID"},
      .price_column = "BalancePrice",
      .stock = StockMove::kOut,
@@ -518,6 +531,7 @@ constexpr BillKind kBillKinds[] = {
      .types = {3},
      .date_column = "Tin_Date",
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .cellless = CelllessEntries::kSkipped,
      .lines = {"ShopTinGoods", "ShopTinDetail", "ShopTinGoodsID"},
      .price_column = "UnitPrice",
@@ -540,6 +554,7 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "Return_Date",
      .save_state = SaveStateReading::kNotUsed,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .lines = {"DealeReturnGoods", "DealeReturnDetail", "DealeReturnGoodsID"},
      .price_column = "UnitPrice",
      .stock = StockMove::kOut,
@@ -553,6 +568,7 @@ constexpr BillKind kBillKinds[] = {
      .types = {2},
      .date_column = "Return_Date",
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .cellless = CelllessEntries::kSkipped,
      .lines = {"DealeReturnGoods", "DealeReturnDetail", "DealeReturnGoodsID"},
      .price_column = "UnitPrice",
@@ -577,6 +593,7 @@ constexpr BillKind kBillKinds[] = {
      .posted_time = false,
      .save_state = SaveStateReading::kNotUsed,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .short_day_refused = true,
      .lines = {"CheckGoods", "CheckDetail", "CheckGoodsID"},
      .price_column = "DiscountPrice",
@@ -597,6 +614,7 @@ constexpr BillKind kBillKinds[] = {
      .posted_time = false,
      .save_state = SaveStateReading::kNotUsed,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .short_day_refused = true,
      .lines = {"CheckLGoods", "CheckLDetail", "CheckGoodsID"},
      .price_column = "DiscountPrice",
@@ -617,7 +635,8 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "Charge_Date",
      .posted_time = false,
      .save_state = SaveStateReading::kIntegerOrTrue,
-     .bill_day = BillDayForm::kAsSent},
+     .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose},
     // The money bills: one ERP row each, no lines, no stock; posted in their own save.
     {.name = "receipt",
      .title = "收款单",
@@ -824,6 +843,16 @@ std::string SaveBillDay(const BillKind& kind, const zucommon::util::Json* value)
 std::string SaveText(const BillKind& kind, std::string_view key, const zucommon::util::Json* value) {
     return kind.save_text == SaveTextReading::kLoose ? zucommon::util::ClientLooseText(key, value)
                                                      : zucommon::util::ClientText(key, value);
+}
+
+void ReadSaveTexts(const BillKind& kind, zucommon::util::JsonObject& keys,
+                   std::span<const std::string_view> not_texts) {
+    if (kind.save_text != SaveTextReading::kLoose) return;
+    for (auto& member : keys) {
+        if (std::find(not_texts.begin(), not_texts.end(), member.key()) != not_texts.end()) continue;
+        zucommon::util::Json& value = member.value();
+        if (value.is_array() || value.is_object()) value = SaveText(kind, member.key(), &value);
+    }
 }
 
 void KeepUnsentBillKeys(dbutil::Session& db, const BillKind& kind, std::string_view id,
