@@ -361,6 +361,19 @@ constexpr FamilyMember kFamilyMembers[] = {
     {"shop_moveout.list", "state", Reading::kLoose},
     {"shop_return.list", "state", Reading::kLoose},
     {"shop_retailsale.list", "state", Reading::kLoose},
+    // The period object of the report lists: its numbers and days are read loosely, and one that
+    // does not read counts as 0 or as an open bound, so nothing sent in it is refused.
+    {"rpt_sale_outbound.list", "date_range.dtype", Reading::kLoose},
+    // A chosen year the database holds no day of (an unread one counts as 0) is refused.
+    {"rpt_sale_outbound.list", "date_range.year", Reading::kAny},
+    {"rpt_sale_outbound.list", "date_range.month", Reading::kLoose},
+    {"rpt_sale_outbound.list", "date_range.start", Reading::kLoose},
+    {"rpt_sale_outbound.list", "date_range.end", Reading::kLoose},
+    {"rpt_goods_pf_rank.list", "date_range.dtype", Reading::kLoose},
+    {"rpt_goods_pf_rank.list", "date_range.year", Reading::kAny},
+    {"rpt_goods_pf_rank.list", "date_range.month", Reading::kLoose},
+    {"rpt_goods_pf_rank.list", "date_range.start", Reading::kLoose},
+    {"rpt_goods_pf_rank.list", "date_range.end", Reading::kLoose},
 };
 
 // The members any add or set is sent beside its plain record when its family has no table above:
@@ -460,9 +473,36 @@ std::string ValueName(size_t i) {
 
 // The refusals in which a reader names the member it refused.
 bool NamesMember(const std::string& errmsg, std::string_view member) {
+    // A part of an object member ("date_range.dtype") is named by the object or by the part.
+    if (const size_t dot = member.find('.'); dot != std::string_view::npos)
+        return NamesMember(errmsg, member.substr(0, dot)) || NamesMember(errmsg, member.substr(dot + 1));
     const std::string m(member);
     return errmsg == "无效的" + m + "参数" || errmsg == m + "不能包含空字符" ||
            errmsg == "无效的日期格式: " + m;
+}
+
+// The period object's parts, each sent with the parts that make it read: a `start` or an `end`
+// only counts for the custom period (dtype 9), a `year` for a chosen year (7), a `month` for a
+// month of a year (8).
+constexpr std::pair<std::string_view, std::string_view> kDateRangeCompanions[] = {
+    {"dtype", ""},
+    {"year", R"("dtype":7,)"},
+    {"month", R"("dtype":8,"year":2024,)"},
+    {"start", R"("dtype":9,"end":"2024-03-10",)"},
+    {"end", R"("dtype":9,"start":"2024-03-01",)"},
+};
+
+// One filter item: `member` as sent, or a part of the period object ("date_range.start") inside
+// that object beside its companions.
+std::string FilterItem(std::string_view member, const std::string& value) {
+    const size_t dot = member.find('.');
+    if (dot == std::string_view::npos) return "\"" + std::string(member) + "\":" + value;
+    const std::string_view part = member.substr(dot + 1);
+    std::string_view with;
+    for (const auto& [p, companions] : kDateRangeCompanions)
+        if (p == part) with = companions;
+    return "\"" + std::string(member.substr(0, dot)) + "\":{" + std::string(with) + "\"" + std::string(part) +
+           "\":" + value + "}";
 }
 
 using Outcome = testsupport::RouteReply;
@@ -624,7 +664,7 @@ protected:
                     [](const std::vector<std::pair<std::string, std::string>>& sent) {
                         std::string filter;
                         for (const auto& [m, v] : sent)
-                            filter += (filter.empty() ? "\"" : ",\"") + m + "\":" + v;
+                            filter += (filter.empty() ? "" : ",") + FilterItem(m, v);
                         return R"({"filter":{)" + filter + "}}";
                     },
                     session, counts, failures, awaiting_seen);
