@@ -1,5 +1,7 @@
 #include "services/bill_kind.h"
 
+#include <algorithm>
+
 #include <boost/json/parse.hpp>
 
 #include "common/dbutil/db.h"
@@ -357,6 +359,7 @@ constexpr BillKind kBillKinds[] = {
      .posted_time = false,
      .save_state = SaveStateReading::kNotUsed,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .cellless = CelllessEntries::kSkipped,
      .lines = {"PurchaseGoods", "PurchaseDetail", "PurchaseGoodsID"},
      .price_column = "Price",
@@ -372,6 +375,7 @@ constexpr BillKind kBillKinds[] = {
      .letter = "X",
      .types = {3},
      .date_column = "Delivery_Date",
+     .save_text = SaveTextReading::kLoose,
      .short_day_refused = true,
      .lines = {"DeliveryGoods", "DeliveryDetail", "DeliveryGoodsID"},
      .price_column = "BalancePrice",
@@ -389,6 +393,7 @@ constexpr BillKind kBillKinds[] = {
      .letter = "V",
      .types = {2},
      .date_column = "Receipt_Date",
+     .save_text = SaveTextReading::kLoose,
      .short_day_refused = true,
      .lines = {"PuReceiptGoods", "PuReceiptDetail", "PuReceiptGoodsID"},
      .staging = {"PuReceiptSSGoods", "PuReceiptSSDetail", "PuReceiptSSGoodsID"},
@@ -406,6 +411,7 @@ constexpr BillKind kBillKinds[] = {
      .letter = "A",
      .date_column = "Esti_Date",
      .posted_time = false,
+     .save_text = SaveTextReading::kLoose,
      .short_day_refused = true,
      .lines = {"ApplyoutGoods", "ApplyoutDetail", "ApplyoutGoodsID"},
      .price_column = "BalancePrice",
@@ -423,6 +429,7 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "PdStock_Date",
      .posted_time = false,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .lines = {"PdStockGoods", "PdStockDetail", "PdStockGoodsID"},
      .texts = kPdStockTexts,
      .set_keys = kShopPdStockSetKeys},
@@ -435,6 +442,7 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "PdStock_Date",
      .posted_time = false,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .lines = {"PdStockGoods", "PdStockDetail", "PdStockGoodsID"},
      .texts = kPdStockTexts,
      .set_keys = kWarehousePdStockSetKeys},
@@ -448,6 +456,7 @@ constexpr BillKind kBillKinds[] = {
      .types = {1},
      .date_column = "Balance_Date",
      .posted_time = false,
+     .save_text = SaveTextReading::kLoose,
      .lines = {"BalanceGoods", "BalanceDetail", "BalanceGoodsID"},
      .explain_column = "remark",
      .stock = StockMove::kOut,
@@ -465,6 +474,7 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "Balance_Date",
      .posted_time = false,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .lines = {"BalanceGoods", "BalanceDetail", "BalanceGoodsID"},
      .explain_column = "remark",
      .stock = StockMove::kOut,
@@ -485,6 +495,7 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "Tin_Date",
      .save_state = SaveStateReading::kNotUsed,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .lines = {"ShopTinGoods", "ShopTinDetail", "ShopTinGoodsID"},
      .staging = {"ShopTinSSGoods", "ShopTinSSDetail", "ShopTinSSGoodsID"},
      .price_column = "BalancePrice",
@@ -500,6 +511,7 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "Tin_Date",
      .save_state = SaveStateReading::kNotUsed,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .lines = {"ShopTinGoods", "ShopTinDetail", "ShopTinGoodsID"},
      .staging = {"ShopTinSSGoods", "ShopTinSSDetail", "ShopTinSSGoodsID"},
      .price_column = "BalancePrice",
@@ -515,6 +527,7 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "Tout_Date",
      .save_state = SaveStateReading::kNotUsed,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .lines = {"ShopToutGoods", "ShopToutDetail", "ShopToutGoodsID"},
      .price_column = "BalancePrice",
      .stock = StockMove::kOut,
@@ -529,6 +542,7 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "Tin_Date",
      .attachment_type = "ShopReceiveBySuply",
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .cellless = CelllessEntries::kSkipped,
      .lines = {"ShopTinGoods", "ShopTinDetail", "ShopTinGoodsID"},
      .price_column = "UnitPrice",
@@ -552,6 +566,7 @@ constexpr BillKind kBillKinds[] = {
      .unaudit_type = "shop_return",
      .save_state = SaveStateReading::kNotUsed,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .lines = {"DealeReturnGoods", "DealeReturnDetail", "DealeReturnGoodsID"},
      .price_column = "UnitPrice",
      .stock = StockMove::kOut,
@@ -566,6 +581,7 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "Return_Date",
      .attachment_type = "ShopReturnBySupply",
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .cellless = CelllessEntries::kSkipped,
      .lines = {"DealeReturnGoods", "DealeReturnDetail", "DealeReturnGoodsID"},
      .price_column = "UnitPrice",
@@ -590,6 +606,7 @@ constexpr BillKind kBillKinds[] = {
      .posted_time = false,
      .save_state = SaveStateReading::kNotUsed,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .short_day_refused = true,
      .lines = {"CheckGoods", "CheckDetail", "CheckGoodsID"},
      .price_column = "DiscountPrice",
@@ -610,6 +627,7 @@ constexpr BillKind kBillKinds[] = {
      .posted_time = false,
      .save_state = SaveStateReading::kNotUsed,
      .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose,
      .short_day_refused = true,
      .lines = {"CheckLGoods", "CheckLDetail", "CheckGoodsID"},
      .price_column = "DiscountPrice",
@@ -630,7 +648,8 @@ constexpr BillKind kBillKinds[] = {
      .date_column = "Charge_Date",
      .posted_time = false,
      .save_state = SaveStateReading::kIntegerOrTrue,
-     .bill_day = BillDayForm::kAsSent},
+     .bill_day = BillDayForm::kAsSent,
+     .save_text = SaveTextReading::kLoose},
     // The money bills: one ERP row each, no lines, no stock; posted in their own save.
     {.name = "receipt",
      .title = "收款单",
@@ -845,6 +864,16 @@ std::string SaveBillDay(const BillKind& kind, const zucommon::util::Json* value)
 std::string SaveText(const BillKind& kind, std::string_view key, const zucommon::util::Json* value) {
     return kind.save_text == SaveTextReading::kLoose ? zucommon::util::ClientLooseText(key, value)
                                                      : zucommon::util::ClientText(key, value);
+}
+
+void ReadSaveTexts(const BillKind& kind, zucommon::util::JsonObject& keys,
+                   std::span<const std::string_view> not_texts) {
+    if (kind.save_text != SaveTextReading::kLoose) return;
+    for (auto& member : keys) {
+        if (std::find(not_texts.begin(), not_texts.end(), member.key()) != not_texts.end()) continue;
+        zucommon::util::Json& value = member.value();
+        if (value.is_array() || value.is_object()) value = SaveText(kind, member.key(), &value);
+    }
 }
 
 void KeepUnsentBillKeys(dbutil::Session& db, const BillKind& kind, std::string_view id,

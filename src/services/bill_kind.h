@@ -241,6 +241,13 @@ std::string SaveBillDay(const BillKind& kind, const zucommon::util::Json* value)
 /// for a NUL in the text.
 std::string SaveText(const BillKind& kind, std::string_view key, const zucommon::util::Json* value);
 
+/// The text keys of a save of `kind` among `keys`, each as SaveText reads it: where the kind reads
+/// its texts loosely, a list or an object under any key but those of `not_texts` (its lists, day,
+/// state and money) is replaced by the text it reads as (""), so that every later look at the key
+/// finds a text. Throws as SaveText.
+void ReadSaveTexts(const BillKind& kind, zucommon::util::JsonObject& keys,
+                   std::span<const std::string_view> not_texts);
+
 /// A set with no `fields` writes only what `data` holds: every settable key of the kind that
 /// `data` lacks is filled from the stored bill `id`, so that it is written back as it was. Nothing
 /// is filled when `fields` names keys or when no bill of the kind has `id`. Throws DbError.

@@ -335,7 +335,7 @@ const std::vector<FilterDecl>& ShopRetailSaleListFilters() {
                                                     "isnull(c.Customer_Na, '')"})),
                  Text("code", Like("code", {"a.CheckID"})), Text("shop_id", "a.Customer_ID = @shop_id"),
                  Text("salesman_id", "(a.BuisnessManID = @salesman_id or b.BusiManID = @salesman_id)")},
-                StateAndDays("a.CheckTime")});
+                LooseState(StateAndDays("a.CheckTime"))});
     return filters;
 }
 
@@ -410,7 +410,7 @@ std::vector<FilterDecl> PdStockFilters(const std::string& place_param, const std
         {{Text("keywords", Like("keywords", keyword_columns)), Text("code", Like("code", {"a.PdStockID"})),
           Text(place_param, place_column + " = @" + place_param), Text("region_id", "c.Region = @region_id"),
           Own("pdtype"), Text("pdtimes", "a.PdTimes = @pdtimes")},
-         StateAndDays("a.PdStock_Date"),
+         LooseState(StateAndDays("a.PdStock_Date")),
          {Text("goods_id", "b.Goods_No = @goods_id")}});
 }
 
@@ -806,7 +806,7 @@ const std::vector<FilterDecl>& SalesmanListFilters() {
 
 // The purchase orders over Purchase a and Supply s; `state` 0 selects Posted 0, never NULL.
 const std::vector<FilterDecl>& PurchaseListFilters() {
-    static const std::vector<FilterDecl> filters = {
+    static const std::vector<FilterDecl> filters = LooseState({
         Text("keywords", Contains("keywords", {"a.Purchase_ID", "a.Manual_ID", "a.Supply_No", "s.Supply_Abv",
                                                "s.Supply_Na"})),
         Text("code", Contains("code", {"a.Purchase_ID"})),
@@ -822,7 +822,7 @@ const std::vector<FilterDecl>& PurchaseListFilters() {
                          "a.Purchase_ID and l.Goods_No = @goods_id)"),
         Text("goods_code", "exists (select 1 from dbo.PurchaseGoods l with (nolock) where l.Purchase_ID = "
                            "a.Purchase_ID and " + Contains("goods_code", {"l.Goods_No"}) + ")"),
-    };
+    });
     return filters;
 }
 
@@ -868,7 +868,7 @@ std::vector<FilterDecl> PurchaseBillFilters(const std::string& id, bool purchase
     return Joined({head,
                    {Text("warehouse_id", "a.Warehouse_No = @warehouse_id"),
                     Text("supplier_id", "a.Supply_No = @supplier_id")},
-                   StateAndDays("a.Receipt_Date"),
+                   LooseState(StateAndDays("a.Receipt_Date")),
                    {Text("cuser_id", "a.Operator = @cuser_id"),
                     Text("manufacturer_id", "g.manufacturer = @manufacturer_id")},
                    PurchaseGoodsFilters("g.Goods_No")});
@@ -900,7 +900,7 @@ std::vector<FilterDecl> CustomerMoneyFilters(const std::string& key, const std::
     return Joined({{Text("keywords", Like("keywords", {key, "a.Customer_ID", "c.Abbrev", "c.Customer_Na"})),
                     Text("code", Like("code", {key})), Text("customer_id", "a.Customer_ID = @customer_id"),
                     Text("salesman_id", "a.Saleman = @salesman_id"), Text(own, own_column + " = @" + own)},
-                   StateAndDays(day)});
+                   LooseState(StateAndDays(day))});
 }
 
 // The money bills of the suppliers over the bill a, as the customers' without a salesman.
@@ -909,7 +909,7 @@ std::vector<FilterDecl> SupplierMoneyFilters(const std::string& key, const std::
     return Joined(
         {{Text("keywords", Like("keywords", {key, "a.Supply_No"})), Text("code", Like("code", {key})),
           Text("supplier_id", "a.Supply_No = @supplier_id"), Text(own, own_column + " = @" + own)},
-         StateAndDays(day)});
+         LooseState(StateAndDays(day))});
 }
 
 // The lists that spread the amount over money columns, over the bill a and its customer `c`: the
@@ -921,7 +921,7 @@ std::vector<FilterDecl> MoneyColumnListFilters(const std::string& code, const st
         {{Text("keywords", Like("keywords", {code, manual, "a.Customer_ID", "isnull(" + c + ".Abbrev, '')",
                                              "isnull(" + c + ".Customer_Na, '')"})),
           Text("code", Like("code", {code})), Text("manual_code", Like("manual_code", {manual}))},
-         StateAndDays(day),
+         LooseState(StateAndDays(day)),
          {Date("audited_begin", "datediff(day, @audited_begin, a.PostedDate) >= 0"),
           Date("audited_end", "datediff(day, a.PostedDate, @audited_end) >= 0")},
          ids});

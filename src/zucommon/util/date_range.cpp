@@ -268,20 +268,38 @@ DateRanges GetDateRangesByDType(int dtype, int year, int month, const CastTime& 
     return out;
 }
 
-DateRanges GetDateRangesByDTypeFromDateRange(const JsonObject& range) {
-    const auto member = [&](std::string_view key) -> const Json* {
-        const auto it = range.find(key);
-        return it == range.end() ? nullptr : &it->value();
-    };
+namespace {
+
+// The members of a date-range object, read the one way every period reads them: `dtype`, `year`
+// and `month` loosely as integers (missing or of no number: 0), `start` and `end` loosely as days
+// (missing or unreadable: the zero instant, an open bound). Only a chosen year (dtype 7, or 8 for
+// a month of it) that the database holds no day of is refused: it would reach the procedures as a
+// day they cannot read, and read as no period it would list every bill.
+struct DateRangeMembers {
+    int dtype = 0, year = 0, month = 0;
+    CastTime start, end;
+};
+
+DateRangeMembers ReadDateRangeMembers(const JsonObject& range) {
     const auto integer = [&](std::string_view key) {
-        const Json* v = member(key);
+        const Json* v = range.if_contains(key);
         return v == nullptr ? 0 : static_cast<int>(CastInt64(*v));
     };
     const auto time = [&](std::string_view key) {
-        const Json* v = member(key);
+        const Json* v = range.if_contains(key);
         return v == nullptr ? CastTime{} : LooseClientTime(*v);
     };
-    return GetDateRangesByDType(integer("dtype"), integer("year"), integer("month"), time("start"), time("end"));
+    DateRangeMembers m{integer("dtype"), integer("year"), integer("month"), time("start"), time("end")};
+    if ((m.dtype == 7 || m.dtype == 8) && (m.year < 1753 || m.year > 9999))
+        throw Error("无效的date_range参数", 400);
+    return m;
+}
+
+}  // namespace
+
+DateRanges GetDateRangesByDTypeFromDateRange(const JsonObject& range) {
+    const DateRangeMembers m = ReadDateRangeMembers(range);
+    return GetDateRangesByDType(m.dtype, m.year, m.month, m.start, m.end);
 }
 
 CastTime ParseDateTime(std::string_view text, std::string_view layout) {
@@ -377,16 +395,8 @@ CastTime CarbonStartOfWeek(const CastTime& t) {
 std::pair<std::string, std::string> FilterDateRangeDays(const JsonObject& filter) {
     const auto* range = filter.if_contains("date_range");
     if (range == nullptr || !range->is_object() || !range->as_object().contains("dtype")) return {};
-    const JsonObject& o = range->as_object();
-    const auto number = [&](std::string_view key) {
-        const auto* v = o.if_contains(key);
-        return v == nullptr ? 0 : static_cast<int>(CastInt64(*v));
-    };
-    const auto moment = [&](std::string_view key) {
-        const auto* v = o.if_contains(key);
-        return v == nullptr ? CastTime{} : LooseClientTime(*v);
-    };
-    const auto r = GetDateRangeByDType(number("dtype"), number("year"), number("month"), moment("start"), moment("end"));
+    const DateRangeMembers m = ReadDateRangeMembers(range->as_object());
+    const auto r = GetDateRangeByDType(m.dtype, m.year, m.month, m.start, m.end);
     const auto day = [](const CastTime& t) { return t.IsZero() ? std::string() : FormatDate(t, kDateLayout); };
     return {day(r.from), day(r.to)};
 }

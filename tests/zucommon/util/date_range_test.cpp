@@ -110,6 +110,25 @@ TEST_F(DateRangeTest, GivenRangeAndTheFilterObject) {
         boost::json::parse(R"({"dtype":9,"start":"2024-03-05","end":"2024-03-06 12:00:00"})").as_object());
     EXPECT_EQ(S(r.current), "2024-03-05 00:00:00 ~ 2024-03-06 12:00:00");
     EXPECT_EQ(S(r.previous), "2024-03-03 00:00:00 ~ 2024-03-04 00:00:00");
+
+    // A chosen year the database holds no day of is refused, an unread one (0) too; other members
+    // that do not read leave the period open.
+    for (const char* range : {R"({"dtype":7,"year":"abc"})", R"({"dtype":8,"year":100,"month":4})",
+                              R"({"dtype":7,"year":20240401})", R"({"dtype":8})"}) {
+        try {
+            GetDateRangesByDTypeFromDateRange(boost::json::parse(range).as_object());
+            ADD_FAILURE() << range << " was not refused";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), "无效的date_range参数") << range;
+        }
+        EXPECT_THROW(FilterDateRangeDays(
+                         boost::json::parse(std::string(R"({"date_range":)") + range + "}").as_object()),
+                     Error)
+            << range;
+    }
+    r = GetDateRangesByDTypeFromDateRange(
+        boost::json::parse(R"({"dtype":9,"start":"2024-02-30"})").as_object());
+    EXPECT_TRUE(r.current.from.IsZero());
 }
 
 TEST_F(DateRangeTest, ParseDateTime) {

@@ -68,17 +68,11 @@ StockBillInput ReadInput(Request& r, const StockBillForm& form, const services::
     StockBillInput in;
     in.keys = std::move(keys);
     in.id = std::move(id);
-    // Where the kind reads its texts loosely, every text member (all but `detail`, `attachments`,
-    // `state`, `bill_date` and the money members) is read as its kind reads a text key.
-    if (kind.save_text == services::SaveTextReading::kLoose)
-        for (auto& member : in.keys) {
-            const std::string_view key = member.key();
-            Json& value = member.value();
-            if (key == "detail" || key == "attachments" || key == "state" || key == "bill_date" ||
-                std::find(form.money_keys.begin(), form.money_keys.end(), key) != form.money_keys.end())
-                continue;
-            if (value.is_array() || value.is_object()) value = services::SaveText(kind, key, &value);
-        }
+    // Every text member is read as its kind reads a text key: all but the lists (goods lines,
+    // attachments, a retail sale's pay entries), the day, the state and the money members.
+    std::vector<std::string_view> not_texts = {"detail", "attachments", "pay_datas", "state", "bill_date"};
+    not_texts.insert(not_texts.end(), form.money_keys.begin(), form.money_keys.end());
+    services::ReadSaveTexts(kind, in.keys, not_texts);
     const auto& required = !in.id.empty() && !form.set_required.empty() ? form.set_required : form.required;
     std::string_view no_lines;
     for (const auto& [key, text] : required) {

@@ -723,15 +723,11 @@ TEST_F(StockBillsTsql, ListsPageThroughTheirBills) {
         // A whole filter or an extra the procedure does not take still lists.
         EXPECT_EQ(Post(k->list, R"({"one_filter":true,"filter":{"state":1},"extra":{"x":1}})").errcode(), 0);
         EXPECT_EQ(Post(k->list, R"({"limit":-1,"filter":{"state":1}})").extra().at("rptcount").as_int64(), 0);
-        // The transfer lists convert their state loosely: a text that is no number asks for the
-        // unaudited bills; the stocktaking lists refuse it.
+        // The lists convert their state loosely: a text that is no number asks for the unaudited
+        // bills.
         const auto loose = Post(k->list, R"({"limit":-1,"filter":{"state":"abc"}})");
-        if (k == &kShopCount || k == &kWarehouseCount) {
-            EXPECT_EQ(loose.errmsg(), "无效的state参数") << loose.body;
-        } else {
-            ASSERT_EQ(loose.errcode(), 0) << loose.body;
-            EXPECT_EQ(loose.extra().at("rptcount").as_int64(), 5);
-        }
+        ASSERT_EQ(loose.errcode(), 0) << loose.body;
+        EXPECT_EQ(loose.extra().at("rptcount").as_int64(), 5);
     }
     // Without a right on the places, nothing.
     Db().Exec("delete from RightWare; delete from RightCust");

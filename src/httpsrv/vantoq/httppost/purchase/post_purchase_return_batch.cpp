@@ -133,7 +133,8 @@ void WriteBill(dbutil::Session& tx, const std::string& work, const PurchaseRetur
 
 Reply PurchaseReturnBatchAdd(Request& r) {
     const auto in = r.Bind<zucommon::model::AddData>();
-    const std::string warehouse = DataText(in.Data, "warehouse_id");
+    const std::string warehouse =
+        services::SaveText(KindOf(true), "warehouse_id", in.Data.if_contains("warehouse_id"));
     if (warehouse.empty()) throw Error("退货仓库不能为空");
     std::string day = services::SaveBillDay(KindOf(true), in.Data.if_contains("bill_date"));
     if (day.empty()) day = services::LocalDateText(r.Now());

@@ -66,6 +66,8 @@ FeeInput ReadFeeInput(Request& r, const JsonArray& fields, const JsonObject& dat
         in.keys[key] = v ? *v : Json(nullptr);
     }
     if (in.keys.empty()) return in;
+    constexpr std::string_view kNotTexts[] = {"bill_date", "amount", "state"};
+    services::ReadSaveTexts(FeeKind(), in.keys, kNotTexts);
     if (in.Has("shop_id")) {
         in.keys["shop_id"] = TrimSpaces(in.Text("shop_id"));
         if (in.Text("shop_id").empty()) throw Error(std::string(kFeeShopRequired));

@@ -192,7 +192,8 @@ const StockBillForm& FormOf(const services::BillKind& kind) {
 
 std::string ShopOf(const JsonArray& fields, const JsonObject& data) {
     if (!FieldsName(fields, "shop_id")) return {};
-    return DataText(data, "shop_id");
+    // Both families read their texts alike: the shop is read before it names the family.
+    return services::SaveText(SelfRunKind(), "shop_id", data.if_contains("shop_id"));
 }
 
 // The cost of each goods by the configured rule, on the read's cell table.

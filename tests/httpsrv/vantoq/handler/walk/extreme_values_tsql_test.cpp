@@ -1235,7 +1235,8 @@ std::vector<SavedRoute> SavedRoutes() {
                     {"remark", SavedKind::kText, "Remarks"},
                     {"manual_id", SavedKind::kText, "manual_id"},
                     {"state", SavedKind::kPosting, "Posted"}},
-                   testsupport::SaveReadingOf("shop_fee")->state});
+                   testsupport::SaveReadingOf("shop_fee")->state,
+                   testsupport::SaveReadingOf("shop_fee")->loose_text});
     out.push_back({"/vantoq/brand.add",
                    R"("name":"@")",
                    common::dbutil::FullTableName("brand"),

@@ -167,10 +167,11 @@ const std::map<std::string, Reading, std::less<>>& MemberReadings() {
     return readings;
 }
 
-// The members of a family's own table: what each add and set of the family takes in `data`, and
-// how it reads it.
+// The members of a family's own table: what each add and set of the family takes in `data` (a
+// list: in `filter`), and how it reads it.
 struct FamilyMember {
-    std::string_view family;  // "shop": /vantoq/shop.add and /vantoq/shop.set; "shop.add": the add alone
+    std::string_view family;  // "shop": /vantoq/shop.add and /vantoq/shop.set; "shop.add": the add alone;
+                              // "shop.list": the list's filter
     std::string_view member;
     Reading reading;
 };
@@ -302,6 +303,170 @@ constexpr FamilyMember kFamilyMembers[] = {
     {"print_setting", "paper_height", Reading::kInteger},
     {"print_setting", "paper_type", Reading::kInteger},
     {"print_setting", "walk_paper", Reading::kInteger},
+    // The goods bills of warehouses and shops, from the keys their saves take: every text key is
+    // read loosely (a list or an object has no text and counts as empty), `state` as an integer
+    // or not at all (never refused), the paid or received money as money. Their adds carry the
+    // plain bill; a set of one key alone is refused first for the required keys it leaves out.
+    {"purchase_inbound.add", "warehouse_id", Reading::kLoose},
+    {"purchase_inbound.add", "supplier_id", Reading::kLoose},
+    {"purchase_inbound.add", "balance_account_id", Reading::kLoose},
+    {"purchase_inbound.add", "remark", Reading::kLoose},
+    {"purchase_inbound.add", "purchase_id", Reading::kLoose},
+    {"purchase_inbound.add", "state", Reading::kLoose},
+    {"purchase_inbound.add", "bill_date", Reading::kWholeDay},
+    {"purchase_inbound.add", "paid_money", Reading::kMoney},
+    {"purchase_outbound_return.add", "warehouse_id", Reading::kLoose},
+    {"purchase_outbound_return.add", "supplier_id", Reading::kLoose},
+    {"purchase_outbound_return.add", "balance_account_id", Reading::kLoose},
+    {"purchase_outbound_return.add", "remark", Reading::kLoose},
+    {"purchase_outbound_return.add", "state", Reading::kLoose},
+    {"purchase_outbound_return.add", "bill_date", Reading::kWholeDay},
+    {"purchase_outbound_return.add", "received_money", Reading::kMoney},
+    {"purchase.add", "supplier_id", Reading::kLoose},
+    {"purchase.add", "remark", Reading::kLoose},
+    {"purchase.add", "manual_code", Reading::kLoose},
+    {"purchase.add", "bill_date", Reading::kDay},
+    {"purchase_return_batch.add", "warehouse_id", Reading::kLoose},
+    {"purchase_return_batch.add", "bill_date", Reading::kWholeDay},
+    {"shop_purchase_inbound.add", "shop_id", Reading::kLoose},
+    {"shop_purchase_inbound.add", "supplier_id", Reading::kLoose},
+    {"shop_purchase_inbound.add", "balance_account_id", Reading::kLoose},
+    {"shop_purchase_inbound.add", "remark", Reading::kLoose},
+    {"shop_purchase_inbound.add", "state", Reading::kLoose},
+    {"shop_purchase_inbound.add", "bill_date", Reading::kDay},
+    {"shop_purchase_inbound.add", "paid_money", Reading::kMoney},
+    {"shop_purchase_outbound_return.add", "shop_id", Reading::kLoose},
+    {"shop_purchase_outbound_return.add", "supplier_id", Reading::kLoose},
+    {"shop_purchase_outbound_return.add", "balance_account_id", Reading::kLoose},
+    {"shop_purchase_outbound_return.add", "remark", Reading::kLoose},
+    {"shop_purchase_outbound_return.add", "state", Reading::kLoose},
+    {"shop_purchase_outbound_return.add", "bill_date", Reading::kDay},
+    {"shop_purchase_outbound_return.add", "received_money", Reading::kMoney},
+    {"warehouse_moveout.add", "out_warehouse_id", Reading::kLoose},
+    {"warehouse_moveout.add", "in_warehouse_id", Reading::kLoose},
+    {"warehouse_moveout.add", "remark", Reading::kLoose},
+    {"warehouse_moveout.add", "outbound_mode", Reading::kLoose},
+    {"warehouse_moveout.add", "salesman_id", Reading::kLoose},
+    {"warehouse_moveout.add", "freight_mode_id", Reading::kLoose},
+    {"warehouse_moveout.add", "moveout_cmd_id", Reading::kLoose},
+    {"warehouse_moveout.add", "paid_money", Reading::kLoose},
+    {"warehouse_moveout.add", "balance_account_id", Reading::kLoose},
+    {"warehouse_moveout.add", "state", Reading::kLoose},
+    {"warehouse_moveout.add", "bill_date", Reading::kWholeDay},
+    {"warehouse_movein.add", "out_warehouse_id", Reading::kLoose},
+    {"warehouse_movein.add", "in_warehouse_id", Reading::kLoose},
+    {"warehouse_movein.add", "remark", Reading::kLoose},
+    {"warehouse_movein.add", "outbound_mode", Reading::kLoose},
+    {"warehouse_movein.add", "salesman_id", Reading::kLoose},
+    {"warehouse_movein.add", "freight_mode_id", Reading::kLoose},
+    {"warehouse_movein.add", "moveout_id", Reading::kLoose},
+    {"warehouse_movein.add", "state", Reading::kLoose},
+    {"warehouse_movein.add", "bill_date", Reading::kWholeDay},
+    {"warehouse_moveout_cmd.add", "out_warehouse_id", Reading::kLoose},
+    {"warehouse_moveout_cmd.add", "in_warehouse_id", Reading::kLoose},
+    {"warehouse_moveout_cmd.add", "remark", Reading::kLoose},
+    {"warehouse_moveout_cmd.add", "outbound_mode", Reading::kLoose},
+    {"warehouse_moveout_cmd.add", "state", Reading::kLoose},
+    {"warehouse_moveout_cmd.add", "bill_date", Reading::kWholeDay},
+    {"shop_pdstock.add", "shop_id", Reading::kLoose},
+    {"shop_pdstock.add", "pdtype", Reading::kLoose},
+    {"shop_pdstock.add", "pdtimes", Reading::kLoose},
+    {"shop_pdstock.add", "remark", Reading::kLoose},
+    {"shop_pdstock.add", "state", Reading::kLoose},
+    {"shop_pdstock.add", "bill_date", Reading::kDay},
+    {"warehouse_pdstock.add", "warehouse_id", Reading::kLoose},
+    {"warehouse_pdstock.add", "pdtype", Reading::kLoose},
+    {"warehouse_pdstock.add", "pdtimes", Reading::kLoose},
+    {"warehouse_pdstock.add", "remark", Reading::kLoose},
+    {"warehouse_pdstock.add", "state", Reading::kLoose},
+    {"warehouse_pdstock.add", "bill_date", Reading::kDay},
+    {"shop_balance.add", "shop_id", Reading::kLoose},
+    {"shop_balance.add", "remark", Reading::kLoose},
+    {"shop_balance.add", "state", Reading::kLoose},
+    {"shop_balance.add", "bill_date", Reading::kDay},
+    {"warehouse_balance.add", "warehouse_id", Reading::kLoose},
+    {"warehouse_balance.add", "remark", Reading::kLoose},
+    {"warehouse_balance.add", "state", Reading::kLoose},
+    {"warehouse_balance.add", "bill_date", Reading::kDay},
+    {"shop_movein.add", "out_shop_id", Reading::kLoose},
+    {"shop_movein.add", "in_shop_id", Reading::kLoose},
+    {"shop_movein.add", "remark", Reading::kLoose},
+    {"shop_movein.add", "moveout_id", Reading::kLoose},
+    {"shop_movein.add", "salesman_id", Reading::kLoose},
+    {"shop_movein.add", "state", Reading::kLoose},
+    {"shop_movein.add", "bill_date", Reading::kDay},
+    {"shop_receive.add", "warehouse_id", Reading::kLoose},
+    {"shop_receive.add", "shop_id", Reading::kLoose},
+    {"shop_receive.add", "remark", Reading::kLoose},
+    {"shop_receive.add", "outbound_id", Reading::kLoose},
+    {"shop_receive.add", "order_id", Reading::kLoose},
+    {"shop_receive.add", "salesman_id", Reading::kLoose},
+    {"shop_receive.add", "state", Reading::kLoose},
+    {"shop_receive.add", "bill_date", Reading::kDay},
+    {"shop_moveout.add", "out_shop_id", Reading::kLoose},
+    {"shop_moveout.add", "in_shop_id", Reading::kLoose},
+    {"shop_moveout.add", "remark", Reading::kLoose},
+    {"shop_moveout.add", "salesman_id", Reading::kLoose},
+    {"shop_moveout.add", "state", Reading::kLoose},
+    {"shop_moveout.add", "bill_date", Reading::kDay},
+    {"shop_return.add", "warehouse_id", Reading::kLoose},
+    {"shop_return.add", "shop_id", Reading::kLoose},
+    {"shop_return.add", "remark", Reading::kLoose},
+    {"shop_return.add", "state", Reading::kLoose},
+    {"shop_return.add", "bill_date", Reading::kDay},
+    {"shop_retailsale.add", "shop_id", Reading::kLoose},
+    {"shop_retailsale.add", "salesman_id", Reading::kLoose},
+    {"shop_retailsale.add", "remark", Reading::kLoose},
+    {"shop_retailsale.add", "vip_id", Reading::kLoose},
+    {"shop_retailsale.add", "bill_date", Reading::kWholeDay},
+    {"shop_fee.add", "shop_id", Reading::kLoose},
+    {"shop_fee.add", "remark", Reading::kLoose},
+    {"shop_fee.add", "fee_item_id", Reading::kLoose},
+    {"shop_fee.add", "manual_id", Reading::kLoose},
+    {"shop_fee.add", "state", Reading::kLoose},
+    {"shop_fee.add", "bill_date", Reading::kDay},
+    {"shop_fee.add", "amount", Reading::kMoney},
+    // The bill lists whose filter converts `state` loosely to an integer: a value that is no number
+    // counts as 0 (the unaudited bills), so nothing sent there is refused.
+    {"purchase_inbound.list", "state", Reading::kLoose},
+    {"purchase_outbound_return.list", "state", Reading::kLoose},
+    {"purchase.list", "state", Reading::kLoose},
+    {"purchase_v2.list", "state", Reading::kLoose},
+    {"receipt.list", "state", Reading::kLoose},
+    {"companyreceipt.list", "state", Reading::kLoose},
+    {"receipt_v2.list", "state", Reading::kLoose},
+    {"receivable_fee.list", "state", Reading::kLoose},
+    {"companyreceivable_fee.list", "state", Reading::kLoose},
+    {"payment.list", "state", Reading::kLoose},
+    {"payable_fee.list", "state", Reading::kLoose},
+    {"shop_fee.list", "state", Reading::kLoose},
+    {"shop_purchase_inbound.list", "state", Reading::kLoose},
+    {"shop_purchase_outbound_return.list", "state", Reading::kLoose},
+    {"warehouse_moveout.list", "state", Reading::kLoose},
+    {"warehouse_movein.list", "state", Reading::kLoose},
+    {"warehouse_moveout_cmd.list", "state", Reading::kLoose},
+    {"warehouse_pdstock.list", "state", Reading::kLoose},
+    {"shop_pdstock.list", "state", Reading::kLoose},
+    {"warehouse_balance.list", "state", Reading::kLoose},
+    {"shop_balance.list", "state", Reading::kLoose},
+    {"shop_movein.list", "state", Reading::kLoose},
+    {"shop_receive.list", "state", Reading::kLoose},
+    {"shop_moveout.list", "state", Reading::kLoose},
+    {"shop_return.list", "state", Reading::kLoose},
+    {"shop_retailsale.list", "state", Reading::kLoose},
+    // The period object of the report lists: its numbers and days are read loosely, and one that
+    // does not read counts as 0 or as an open bound, so nothing sent in it is refused.
+    {"rpt_sale_outbound.list", "date_range.dtype", Reading::kLoose},
+    // A chosen year the database holds no day of (an unread one counts as 0) is refused.
+    {"rpt_sale_outbound.list", "date_range.year", Reading::kAny},
+    {"rpt_sale_outbound.list", "date_range.month", Reading::kLoose},
+    {"rpt_sale_outbound.list", "date_range.start", Reading::kLoose},
+    {"rpt_sale_outbound.list", "date_range.end", Reading::kLoose},
+    {"rpt_goods_pf_rank.list", "date_range.dtype", Reading::kLoose},
+    {"rpt_goods_pf_rank.list", "date_range.year", Reading::kAny},
+    {"rpt_goods_pf_rank.list", "date_range.month", Reading::kLoose},
+    {"rpt_goods_pf_rank.list", "date_range.start", Reading::kLoose},
+    {"rpt_goods_pf_rank.list", "date_range.end", Reading::kLoose},
 };
 
 // The members of a bill's goods line (`detail`) and of each of the line's cells, as the bills' line
@@ -528,6 +693,9 @@ std::string ValueName(size_t i) {
 
 // The refusals in which a reader names the member it refused.
 bool NamesMember(const std::string& errmsg, std::string_view member) {
+    // A part of an object member ("date_range.dtype") is named by the object or by the part.
+    if (const size_t dot = member.find('.'); dot != std::string_view::npos)
+        return NamesMember(errmsg, member.substr(0, dot)) || NamesMember(errmsg, member.substr(dot + 1));
     const std::string m(member);
     for (const auto& [key, word] : kLineWords)
         if (key == member && errmsg.starts_with("货品[") &&
@@ -535,6 +703,30 @@ bool NamesMember(const std::string& errmsg, std::string_view member) {
             return true;
     return errmsg == "无效的" + m + "参数" || errmsg == m + "不能包含空字符" ||
            errmsg == "无效的日期格式: " + m;
+}
+
+// The period object's parts, each sent with the parts that make it read: a `start` or an `end`
+// only counts for the custom period (dtype 9), a `year` for a chosen year (7), a `month` for a
+// month of a year (8).
+constexpr std::pair<std::string_view, std::string_view> kDateRangeCompanions[] = {
+    {"dtype", ""},
+    {"year", R"("dtype":7,)"},
+    {"month", R"("dtype":8,"year":2024,)"},
+    {"start", R"("dtype":9,"end":"2024-03-10",)"},
+    {"end", R"("dtype":9,"start":"2024-03-01",)"},
+};
+
+// One filter item: `member` as sent, or a part of the period object ("date_range.start") inside
+// that object beside its companions.
+std::string FilterItem(std::string_view member, const std::string& value) {
+    const size_t dot = member.find('.');
+    if (dot == std::string_view::npos) return "\"" + std::string(member) + "\":" + value;
+    const std::string_view part = member.substr(dot + 1);
+    std::string_view with;
+    for (const auto& [p, companions] : kDateRangeCompanions)
+        if (p == part) with = companions;
+    return "\"" + std::string(member.substr(0, dot)) + "\":{" + std::string(with) + "\"" + std::string(part) +
+           "\":" + value + "}";
 }
 
 using Outcome = testsupport::RouteReply;
@@ -715,9 +907,16 @@ protected:
             const std::string family = FamilyOf(path);
             const std::string verb = VerbOf(path);
             if (verb == "list") {
+                // The filter members a list's own table names are known to be read; the common ones
+                // go together.
                 std::vector<Member> members;
+                for (const FamilyMember& f : kFamilyMembers)
+                    if (f.family == family + ".list")
+                        members.push_back({std::string(f.member), f.reading, true});
                 for (std::string_view m : kFilterMembers)
-                    members.push_back({std::string(m), ReadingOf(m), false});
+                    if (std::none_of(members.begin(), members.end(),
+                                     [&](const Member& k) { return k.key == m; }))
+                        members.push_back({std::string(m), ReadingOf(m), false});
                 for (const ListMember& l : kListMembers)
                     if (path.ends_with(l.list)) {
                         std::erase_if(members, [&](const Member& m) { return m.key == l.member; });
@@ -728,7 +927,7 @@ protected:
                     [](const std::vector<std::pair<std::string, std::string>>& sent) {
                         std::string filter;
                         for (const auto& [m, v] : sent)
-                            filter += (filter.empty() ? "\"" : ",\"") + m + "\":" + v;
+                            filter += (filter.empty() ? "" : ",") + FilterItem(m, v);
                         return R"({"filter":{)" + filter + "}}";
                     },
                     session, counts, failures, awaiting_seen);

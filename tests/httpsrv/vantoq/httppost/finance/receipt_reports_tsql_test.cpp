@@ -133,17 +133,13 @@ TEST_F(ReceiptReportsTsql, GridPaywayColumnsSumsAndPages) {
         EXPECT_EQ(bad.errmsg(), "无效的请求");
     }
 
-    // Not audited, audited, both; a state that is no number is refused, never read as 0.
-    for (const auto& [state, count] :
-         std::vector<std::pair<std::string, int>>{{"0", 1}, {"1", 8}, {"-1", 9}, {"null", 1}}) {
+    // Not audited, audited, both; a state that is no number counts as 0, the unaudited receipts.
+    for (const auto& [state, count] : std::vector<std::pair<std::string, int>>{
+             {"0", 1}, {"1", 8}, {"-1", 9}, {"null", 1}, {R"("x")", 1}, {"[1]", 1}, {"{}", 1}}) {
         const auto a = Post(ReceiptV2List, R"({"limit":-1,"filter":{"state":)" + state + "}}");
         ASSERT_EQ(a.errcode(), 0) << a.body;
         EXPECT_EQ(a.data().as_array().size(), static_cast<size_t>(count)) << state;
     }
-    for (const char* state : {R"("x")", "[1]", "{}"})
-        EXPECT_EQ(Post(ReceiptV2List, std::string(R"({"limit":-1,"filter":{"state":)") + state + "}}").body,
-                  R"({"errcode":400,"errmsg":"无效的state参数","extra":null})")
-            << state;
     // The lists of ids, values bound: a pay way, the empty pay way, a salesman, a customer.
     const auto empty_payway = Post(ReceiptV2List, R"({"filter":{"payways":[""]}})");
     EXPECT_EQ(Rows(empty_payway, {"id", "payway"}), R"("M6" "")");
