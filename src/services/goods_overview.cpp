@@ -184,6 +184,7 @@ OverviewPeriod OverviewPeriodOf(const zucommon::util::Json& date_range) {
     if (!date_range.is_object()) return p;
     zucommon::model::DateRangeResult d;
     BindRecord(date_range, d);
+    zucommon::util::RequireChosenYear(d.Dtype, d.Year);
     const auto day = [](const std::string& text) {
         // An unreadable day leaves the bound open.
         const auto d = zucommon::util::ReadClientDate(text);

@@ -290,12 +290,15 @@ DateRangeMembers ReadDateRangeMembers(const JsonObject& range) {
         return v == nullptr ? CastTime{} : LooseClientTime(*v);
     };
     DateRangeMembers m{integer("dtype"), integer("year"), integer("month"), time("start"), time("end")};
-    if ((m.dtype == 7 || m.dtype == 8) && (m.year < 1753 || m.year > 9999))
-        throw Error("无效的date_range参数", 400);
+    RequireChosenYear(m.dtype, m.year);
     return m;
 }
 
 }  // namespace
+
+void RequireChosenYear(int dtype, int year) {
+    if ((dtype == 7 || dtype == 8) && (year < 1753 || year > 9999)) throw Error("无效的date_range参数", 400);
+}
 
 DateRanges GetDateRangesByDTypeFromDateRange(const JsonObject& range) {
     const DateRangeMembers m = ReadDateRangeMembers(range);

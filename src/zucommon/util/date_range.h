@@ -55,6 +55,10 @@ CastTime AddDays(const CastTime& t, int days);
 /// Same month, day and clock time a year earlier; 29 February becomes 28 February.
 CastTime MinusOneYear(const CastTime& t);
 
+/// RequireChosenYear: Error 400 "无效的date_range参数" for a chosen year (`dtype` 7, or 8 for a month
+/// of it) the database holds no day of (outside 1753 … 9999): it would reach the procedures as a day
+/// they cannot read, and read as no period it would list every bill.
+void RequireChosenYear(int dtype, int year);
 /// GetDateRangeByDType: the current range of `dtype` (0 … 11; 12, 13 and others give zero instants).
 DateRange GetDateRangeByDType(int dtype, int year, int month, const CastTime& start, const CastTime& end);
 /// FilterDateRangeDays: a list filter's `date_range` {dtype, year, month, start, end}, read loosely,

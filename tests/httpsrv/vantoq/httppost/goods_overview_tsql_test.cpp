@@ -397,6 +397,11 @@ TEST_F(GoodsOverviewTsql, RetailSalesTrendAndSizes) {
     // The overview's own request names its customers as a list: an object is no list of them.
     EXPECT_EQ(Post(GoodsOverviewRetail, R"({"goods_id":"G1","customers":{}})").body,
               R"({"errcode":400,"errmsg":"无效的customers参数","extra":null})");
+    // A chosen year the database holds no day of is refused before any statement, as on the lists.
+    for (const char* range : {R"({"dtype":7,"year":0})", R"({"dtype":8,"year":100,"month":4})"})
+        EXPECT_EQ(Post(GoodsOverviewRetail, std::string(R"({"goods_id":"G1","date_range":)") + range + "}").body,
+                  R"({"errcode":400,"errmsg":"无效的date_range参数","extra":null})")
+            << range;
 }
 
 TEST_F(GoodsOverviewTsql, WholesaleSalesNetOfReturns) {
