@@ -333,12 +333,14 @@ constexpr FamilyMember kFamilyMembers[] = {
     {"shop_fee.add", "state", Reading::kLoose},
     {"shop_fee.add", "bill_date", Reading::kDay},
     {"shop_fee.add", "amount", Reading::kMoney},
-    // The bill lists whose filter converts `state` loosely to an integer: a value that is no number
-    // counts as 0 (the unaudited bills), so nothing sent there is refused.
+    // The bill lists whose filter converts `state` (and the purchase orders' `finish_state`) loosely
+    // to an integer: a value that is no number counts as 0 (the unaudited or unfinished bills), so
+    // nothing sent there is refused.
     {"purchase_inbound.list", "state", Reading::kLoose},
     {"purchase_outbound_return.list", "state", Reading::kLoose},
     {"purchase.list", "state", Reading::kLoose},
     {"purchase_v2.list", "state", Reading::kLoose},
+    {"purchase_v2.list", "finish_state", Reading::kLoose},
     {"receipt.list", "state", Reading::kLoose},
     {"companyreceipt.list", "state", Reading::kLoose},
     {"receipt_v2.list", "state", Reading::kLoose},
