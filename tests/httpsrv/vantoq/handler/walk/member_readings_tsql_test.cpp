@@ -400,6 +400,32 @@ constexpr FamilyMember kFamilyMembers[] = {
     {"payable_fee.add", "item_id", Reading::kLoose},
     {"payable_fee.add", "state", Reading::kLoose},
     {"payable_fee.add", "attachments", Reading::kLoose},
+    // The reports whose period object reads its date type as an integer and its start and end as
+    // points in time, loosely: a value that is no number is 0, one that is no time the zero time.
+    {"rpt_purchase_inbound.list", "date_range.dtype", Reading::kLoose},
+    {"rpt_purchase_inbound.list", "date_range.start", Reading::kLoose},
+    {"rpt_purchase_inbound.list", "date_range.end", Reading::kLoose},
+    {"rpt_purchase_order.list", "date_range.dtype", Reading::kLoose},
+    {"rpt_purchase_order.list", "date_range.start", Reading::kLoose},
+    {"rpt_purchase_order.list", "date_range.end", Reading::kLoose},
+    {"rpt_purchase_outbound_return.list", "date_range.dtype", Reading::kLoose},
+    {"rpt_purchase_outbound_return.list", "date_range.start", Reading::kLoose},
+    {"rpt_purchase_outbound_return.list", "date_range.end", Reading::kLoose},
+    {"rpt_purchase_track.list", "date_range.dtype", Reading::kLoose},
+    {"rpt_purchase_track.list", "date_range.start", Reading::kLoose},
+    {"rpt_purchase_track.list", "date_range.end", Reading::kLoose},
+    {"rpt_purchase_sum.list", "date_range.dtype", Reading::kLoose},
+    {"rpt_purchase_sum.list", "date_range.start", Reading::kLoose},
+    {"rpt_purchase_sum.list", "date_range.end", Reading::kLoose},
+    {"rpt_receipt.list", "date_range.dtype", Reading::kLoose},
+    {"rpt_receipt.list", "date_range.start", Reading::kLoose},
+    {"rpt_receipt.list", "date_range.end", Reading::kLoose},
+    {"rpt_receipt_day_sum.list", "date_range.dtype", Reading::kLoose},
+    {"rpt_receipt_day_sum.list", "date_range.start", Reading::kLoose},
+    {"rpt_receipt_day_sum.list", "date_range.end", Reading::kLoose},
+    {"rpt_receipt_sum.list", "date_range.dtype", Reading::kLoose},
+    {"rpt_receipt_sum.list", "date_range.start", Reading::kLoose},
+    {"rpt_receipt_sum.list", "date_range.end", Reading::kLoose},
     // The bill lists whose filter converts `state` (and the purchase orders' `finish_state`) loosely
     // to an integer: a value that is no number counts as 0 (the unaudited or unfinished bills), so
     // nothing sent there is refused.
@@ -691,9 +717,24 @@ protected:
                 WalkRoute(
                     route, path, members,
                     [](const std::vector<std::pair<std::string, std::string>>& sent) {
+                        // A member "range.part" is the part of the period object `range`, sent
+                        // beside a date type that reads it (9: from start to end) unless the date
+                        // type is the part walked.
                         std::string filter;
-                        for (const auto& [m, v] : sent)
-                            filter += (filter.empty() ? "\"" : ",\"") + m + "\":" + v;
+                        std::map<std::string, std::string> parts;
+                        for (const auto& [m, v] : sent) {
+                            const size_t dot = m.find('.');
+                            if (dot == std::string::npos) {
+                                filter += (filter.empty() ? "\"" : ",\"") + m + "\":" + v;
+                                continue;
+                            }
+                            std::string& body = parts[m.substr(0, dot)];
+                            const std::string part = m.substr(dot + 1);
+                            body += (body.empty() ? "\"" : ",\"") + part + "\":" + v;
+                            if (part != "dtype") body += R"(,"dtype":9)";
+                        }
+                        for (const auto& [range, body] : parts)
+                            filter += (filter.empty() ? "\"" : ",\"") + range + "\":{" + body + "}";
                         return R"({"filter":{)" + filter + "}}";
                     },
                     session, counts, failures, awaiting_seen);
