@@ -553,8 +553,11 @@ std::string ValueName(size_t i) {
     return Values()[i].size() > 1000 ? "long" : Values()[i];
 }
 
-// The refusals in which a reader names the member it refused.
+// The refusals in which a reader names the member it refused; a part of an object ("range.part")
+// is named by its own name or by the object's.
 bool NamesMember(const std::string& errmsg, std::string_view member) {
+    if (const size_t dot = member.find('.'); dot != std::string_view::npos)
+        return NamesMember(errmsg, member.substr(0, dot)) || NamesMember(errmsg, member.substr(dot + 1));
     const std::string m(member);
     return errmsg == "无效的" + m + "参数" || errmsg == m + "不能包含空字符" ||
            errmsg == "无效的日期格式: " + m;
