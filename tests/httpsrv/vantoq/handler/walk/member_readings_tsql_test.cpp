@@ -414,18 +414,12 @@ constexpr FamilyMember kFamilyMembers[] = {
     {"rpt_purchase_track.list", "date_range.dtype", Reading::kLoose},
     {"rpt_purchase_track.list", "date_range.start", Reading::kLoose},
     {"rpt_purchase_track.list", "date_range.end", Reading::kLoose},
-    {"rpt_purchase_sum.list", "date_range.dtype", Reading::kLoose},
-    {"rpt_purchase_sum.list", "date_range.start", Reading::kLoose},
-    {"rpt_purchase_sum.list", "date_range.end", Reading::kLoose},
     {"rpt_receipt.list", "date_range.dtype", Reading::kLoose},
     {"rpt_receipt.list", "date_range.start", Reading::kLoose},
     {"rpt_receipt.list", "date_range.end", Reading::kLoose},
     {"rpt_receipt_day_sum.list", "date_range.dtype", Reading::kLoose},
     {"rpt_receipt_day_sum.list", "date_range.start", Reading::kLoose},
     {"rpt_receipt_day_sum.list", "date_range.end", Reading::kLoose},
-    {"rpt_receipt_sum.list", "date_range.dtype", Reading::kLoose},
-    {"rpt_receipt_sum.list", "date_range.start", Reading::kLoose},
-    {"rpt_receipt_sum.list", "date_range.end", Reading::kLoose},
     // The bill lists whose filter converts `state` (and the purchase orders' `finish_state`) loosely
     // to an integer: a value that is no number counts as 0 (the unaudited or unfinished bills), so
     // nothing sent there is refused.
