@@ -92,11 +92,11 @@ std::vector<FilterDecl> Lenient(std::vector<FilterDecl> filters) {
     return filters;
 }
 
-// The filters of a list whose `state` converts loosely: a value that is no number counts as 0, the
-// unaudited bills.
+// The filters of a list whose `state` and `finish_state` convert loosely: a value that is no number
+// counts as 0, the unaudited or unfinished bills.
 std::vector<FilterDecl> LooseState(std::vector<FilterDecl> filters) {
     for (FilterDecl& f : filters)
-        if (f.param == "state") f.lenient = true;
+        if (f.param == "state" || f.param == "finish_state") f.lenient = true;
     return filters;
 }
 
@@ -836,7 +836,7 @@ const std::vector<FilterDecl>& PurchaseV2ListFilters() {
             Joined({FiltersNamed(first, {"keywords", "code", "manual_code", "supplier_id"}),
                     {Text("brand_id", "g.Brand = @brand_id")},
                     FiltersNamed(first, {"state"}),
-                    {Flag("finish_state", "a.Flag = @finish_state")},
+                    LooseState({Flag("finish_state", "a.Flag = @finish_state")}),
                     FiltersNamed(first, {"created_begin", "created_end", "bill_begin", "bill_end"}),
                     {Date("audited_begin", "convert(char(10), a.PostedDate, 120) >= @audited_begin"),
                      Date("audited_end", "convert(char(10), a.PostedDate, 120) <= @audited_end"),

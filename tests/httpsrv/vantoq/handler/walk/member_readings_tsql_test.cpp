@@ -426,12 +426,101 @@ constexpr FamilyMember kFamilyMembers[] = {
     {"shop_fee.add", "state", Reading::kLoose},
     {"shop_fee.add", "bill_date", Reading::kDay},
     {"shop_fee.add", "amount", Reading::kMoney},
-    // The bill lists whose filter converts `state` loosely to an integer: a value that is no number
-    // counts as 0 (the unaudited bills), so nothing sent there is refused.
+    // The money bills: their text keys and `state` read loosely, `amount` as money, the day as a
+    // day, and `attachments` as a list (a value that is no list is an empty one).
+    {"receipt.add", "customer_id", Reading::kLoose},
+    {"receipt.add", "bill_date", Reading::kDay},
+    {"receipt.add", "amount", Reading::kMoney},
+    {"receipt.add", "remark", Reading::kLoose},
+    {"receipt.add", "balance_account_id", Reading::kLoose},
+    {"receipt.add", "state", Reading::kLoose},
+    {"receipt.add", "sale_outbound_id", Reading::kLoose},
+    {"receipt.add", "sale_distribute_id", Reading::kLoose},
+    {"receipt.add", "sale_inbound_return_id", Reading::kLoose},
+    {"receipt.add", "salesman_id", Reading::kLoose},
+    {"receipt.add", "company_id", Reading::kLoose},
+    {"receipt.add", "attachments", Reading::kLoose},
+    {"companyreceipt.add", "customer_id", Reading::kLoose},
+    {"companyreceipt.add", "bill_date", Reading::kDay},
+    {"companyreceipt.add", "amount", Reading::kMoney},
+    {"companyreceipt.add", "remark", Reading::kLoose},
+    {"companyreceipt.add", "balance_account_id", Reading::kLoose},
+    {"companyreceipt.add", "state", Reading::kLoose},
+    {"companyreceipt.add", "sale_outbound_id", Reading::kLoose},
+    {"companyreceipt.add", "sale_distribute_id", Reading::kLoose},
+    {"companyreceipt.add", "sale_inbound_return_id", Reading::kLoose},
+    {"companyreceipt.add", "salesman_id", Reading::kLoose},
+    {"companyreceipt.add", "company_id", Reading::kLoose},
+    {"companyreceipt.add", "attachments", Reading::kLoose},
+    {"payment.add", "supplier_id", Reading::kLoose},
+    {"payment.add", "bill_date", Reading::kDay},
+    {"payment.add", "amount", Reading::kMoney},
+    {"payment.add", "remark", Reading::kLoose},
+    {"payment.add", "balance_account_id", Reading::kLoose},
+    {"payment.add", "state", Reading::kLoose},
+    {"payment.add", "purchase_outbound_return_id", Reading::kLoose},
+    {"payment.add", "purchase_inbound_id", Reading::kLoose},
+    {"payment.add", "shop_purchase_outbound_return_id", Reading::kLoose},
+    {"payment.add", "shop_purchase_inbound_id", Reading::kLoose},
+    {"payment.add", "accounts", Reading::kLoose},
+    {"payment.add", "bank", Reading::kLoose},
+    {"payment.add", "accounts_name", Reading::kLoose},
+    {"payment.add", "attachments", Reading::kLoose},
+    {"receivable_fee.add", "customer_id", Reading::kLoose},
+    {"receivable_fee.add", "bill_date", Reading::kDay},
+    {"receivable_fee.add", "amount", Reading::kMoney},
+    {"receivable_fee.add", "remark", Reading::kLoose},
+    {"receivable_fee.add", "item_id", Reading::kLoose},
+    {"receivable_fee.add", "state", Reading::kLoose},
+    {"receivable_fee.add", "sale_outbound_id", Reading::kLoose},
+    {"receivable_fee.add", "salesman_id", Reading::kLoose},
+    {"receivable_fee.add", "company_id", Reading::kLoose},
+    {"receivable_fee.add", "attachments", Reading::kLoose},
+    {"companyreceivable_fee.add", "customer_id", Reading::kLoose},
+    {"companyreceivable_fee.add", "bill_date", Reading::kDay},
+    {"companyreceivable_fee.add", "amount", Reading::kMoney},
+    {"companyreceivable_fee.add", "remark", Reading::kLoose},
+    {"companyreceivable_fee.add", "item_id", Reading::kLoose},
+    {"companyreceivable_fee.add", "state", Reading::kLoose},
+    {"companyreceivable_fee.add", "sale_outbound_id", Reading::kLoose},
+    {"companyreceivable_fee.add", "salesman_id", Reading::kLoose},
+    {"companyreceivable_fee.add", "company_id", Reading::kLoose},
+    {"companyreceivable_fee.add", "attachments", Reading::kLoose},
+    {"payable_fee.add", "supplier_id", Reading::kLoose},
+    {"payable_fee.add", "bill_date", Reading::kDay},
+    {"payable_fee.add", "amount", Reading::kMoney},
+    {"payable_fee.add", "remark", Reading::kLoose},
+    {"payable_fee.add", "item_id", Reading::kLoose},
+    {"payable_fee.add", "state", Reading::kLoose},
+    {"payable_fee.add", "attachments", Reading::kLoose},
+    // The reports whose period object reads its date type as an integer and its start and end as
+    // points in time, loosely: a value that is no number is 0, one that is no time the zero time.
+    {"rpt_purchase_inbound.list", "date_range.dtype", Reading::kLoose},
+    {"rpt_purchase_inbound.list", "date_range.start", Reading::kLoose},
+    {"rpt_purchase_inbound.list", "date_range.end", Reading::kLoose},
+    {"rpt_purchase_order.list", "date_range.dtype", Reading::kLoose},
+    {"rpt_purchase_order.list", "date_range.start", Reading::kLoose},
+    {"rpt_purchase_order.list", "date_range.end", Reading::kLoose},
+    {"rpt_purchase_outbound_return.list", "date_range.dtype", Reading::kLoose},
+    {"rpt_purchase_outbound_return.list", "date_range.start", Reading::kLoose},
+    {"rpt_purchase_outbound_return.list", "date_range.end", Reading::kLoose},
+    {"rpt_purchase_track.list", "date_range.dtype", Reading::kLoose},
+    {"rpt_purchase_track.list", "date_range.start", Reading::kLoose},
+    {"rpt_purchase_track.list", "date_range.end", Reading::kLoose},
+    {"rpt_receipt.list", "date_range.dtype", Reading::kLoose},
+    {"rpt_receipt.list", "date_range.start", Reading::kLoose},
+    {"rpt_receipt.list", "date_range.end", Reading::kLoose},
+    {"rpt_receipt_day_sum.list", "date_range.dtype", Reading::kLoose},
+    {"rpt_receipt_day_sum.list", "date_range.start", Reading::kLoose},
+    {"rpt_receipt_day_sum.list", "date_range.end", Reading::kLoose},
+    // The bill lists whose filter converts `state` (and the purchase orders' `finish_state`) loosely
+    // to an integer: a value that is no number counts as 0 (the unaudited or unfinished bills), so
+    // nothing sent there is refused.
     {"purchase_inbound.list", "state", Reading::kLoose},
     {"purchase_outbound_return.list", "state", Reading::kLoose},
     {"purchase.list", "state", Reading::kLoose},
     {"purchase_v2.list", "state", Reading::kLoose},
+    {"purchase_v2.list", "finish_state", Reading::kLoose},
     {"receipt.list", "state", Reading::kLoose},
     {"companyreceipt.list", "state", Reading::kLoose},
     {"receipt_v2.list", "state", Reading::kLoose},
@@ -691,7 +780,8 @@ std::string ValueName(size_t i) {
     return Values()[i].size() > 1000 ? "long" : Values()[i];
 }
 
-// The refusals in which a reader names the member it refused.
+// The refusals in which a reader names the member it refused; a part of an object ("range.part")
+// is named by its own name or by the object's.
 bool NamesMember(const std::string& errmsg, std::string_view member) {
     // A part of an object member ("date_range.dtype") is named by the object or by the part.
     if (const size_t dot = member.find('.'); dot != std::string_view::npos)
@@ -925,6 +1015,9 @@ protected:
                 WalkRoute(
                     route, path, members,
                     [](const std::vector<std::pair<std::string, std::string>>& sent) {
+                        // A member "range.part" is the part of the period object `range`, sent
+                        // beside a date type that reads it (9: from start to end) unless the date
+                        // type is the part walked.
                         std::string filter;
                         for (const auto& [m, v] : sent)
                             filter += (filter.empty() ? "" : ",") + FilterItem(m, v);
