@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "common/config/config.h"
+#include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "services/data_rights.h"
@@ -258,6 +259,19 @@ std::vector<zucommon::util::JsonObject> FilterDefs(const std::vector<FilterDecl>
         out.push_back(std::move(def));
     }
     return out;
+}
+
+std::optional<int64_t> FilterInteger(const std::vector<FilterDecl>& filters, std::string_view param,
+                                     const zucommon::util::JsonObject& filter) {
+    const auto f =
+        std::find_if(filters.begin(), filters.end(), [&](const FilterDecl& d) { return d.param == param; });
+    if (f == filters.end()) throw zucommon::util::Error("无效的名称: " + std::string(param));
+    const std::string key = f->key.empty() ? f->param : f->key;
+    const zucommon::util::Json* value = filter.if_contains(key);
+    if (value == nullptr && f->default_value) value = &*f->default_value;
+    if (value == nullptr) return std::nullopt;
+    common::dbutil::RequireFilterKind(key, f->param_type, FilterSqlType(*f) == "int", f->lenient, *value);
+    return zucommon::util::CastInt64(*value);
 }
 
 std::vector<std::string> ListOutFields(const ListDef& def, const std::vector<std::string>& outfields,

@@ -17,6 +17,7 @@
 // shows a grid adds `grid`. The procedure's text goes into the installer's registry like any
 // other object.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -277,6 +278,13 @@ struct ListDef {
 
 /// The filter definitions of `filters` in the runner's form {param, param_type, id_field, default}.
 std::vector<zucommon::util::JsonObject> FilterDefs(const std::vector<FilterDecl>& filters);
+
+/// The whole number the list's call binds for the declared integer filter `param` of `filters`,
+/// read from `filter` as the call reads it (its kind checked unless the declaration is lenient,
+/// then cast); nullopt when the call passes none (the member is absent and has no default). A
+/// handler that also decides by the member reads it here, so that it reads what the procedure gets.
+std::optional<int64_t> FilterInteger(const std::vector<FilterDecl>& filters, std::string_view param,
+                                     const zucommon::util::JsonObject& filter);
 
 /// The output fields of `in` that `def` offers and `hidden` does not hold (the column map, the
 /// page columns, the pay way columns, the runner's row keys); any other name is left out, so that

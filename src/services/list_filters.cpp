@@ -1005,8 +1005,14 @@ const std::vector<FilterDecl>& RptGoodsStockV2ListFilters() {
         f.id_field = std::move(id_field);
         return f;
     };
+    // The kind of place is read loosely: a value that is no number is 0, both kinds, as when none
+    // is sent.
+    const auto loose = [](FilterDecl f) {
+        f.lenient = true;
+        return f;
+    };
     static const std::vector<FilterDecl> filters = {
-        zero_default(Own("stock_item_type", "int")),
+        loose(zero_default(Own("stock_item_type", "int"))),
         Own("stock_state", "int"),
         zero_default(Own("stock_type", "int")),
         Text("keywords", Like("keywords", {"g.Goods_No", "g.HelpRemember", "g.Goods_Name"})),

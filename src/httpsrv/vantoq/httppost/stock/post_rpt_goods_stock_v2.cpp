@@ -132,9 +132,11 @@ Reply RptGoodsStockV2List(Request& r) {
     const Json body = zucommon::model::ParseRequestBody(r.Body());
     const Json* sent = body.is_object() ? body.as_object().if_contains("filter") : nullptr;
     const bool has_filter = sent && sent->is_object();
-    stock_type = zucommon::util::ClientInt("stock_type", in.Filter.if_contains("stock_type"));
+    // The titles and the place columns follow the kinds the procedure is given.
+    const auto& filters = services::RptGoodsStockV2ListFilters();
+    stock_type = services::FilterInteger(filters, "stock_type", in.Filter).value_or(0);
     if (has_filter)
-        both_places = zucommon::util::ClientInt("stock_item_type", in.Filter.if_contains("stock_item_type")) == 0;
+        both_places = services::FilterInteger(filters, "stock_item_type", in.Filter).value_or(0) == 0;
     services::ListDef def{
         .api_name = "rpt_goods_stock_v2.list",
         .procedure = "p_rpt_goods_stock_v2_list",

@@ -543,6 +543,8 @@ constexpr FamilyMember kFamilyMembers[] = {
     {"shop_moveout.list", "state", Reading::kLoose},
     {"shop_return.list", "state", Reading::kLoose},
     {"shop_retailsale.list", "state", Reading::kLoose},
+    // The goods stock report's kind of place: a value that is no number is 0, warehouses and shops.
+    {"rpt_goods_stock_v2.list", "stock_item_type", Reading::kLoose},
     // The period object of the report lists: its numbers and days are read loosely, and one that
     // does not read counts as 0 or as an open bound, so nothing sent in it is refused.
     {"rpt_sale_outbound.list", "date_range.dtype", Reading::kLoose},

@@ -870,6 +870,10 @@ TEST_F(BalanceTsql, GoodsStockReportShowsTheCountedStock) {
         const char* filter;
         const char* rows;
     };
+    // A kind of place that is no number is 0: warehouses and shops, with both place columns.
+    const auto unread = list(R"({"limit":-1,"filter":{"stock_item_type":"abc"}})");
+    EXPECT_EQ(rows(unread), "A:6/0/6/480 B:-3/-3/0/-37.5");
+    EXPECT_EQ(unread.extra().at("columns").as_array().size(), all.extra().at("columns").as_array().size());
     for (const Case& c : {Case{R"({"stock_item_type":1})", "B:-3/-3/0/-37.5"},
                           Case{R"({"stock_item_type":2,"stock_state":1})", "A:6/0/6/480"},
                           Case{R"({"stock_state":2})", "B:-3/-3/0/-37.5"},
