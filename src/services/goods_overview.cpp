@@ -17,6 +17,7 @@
 #include "zucommon/util/client_value.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/error.h"
+#include "zucommon/util/text.h"
 
 namespace services {
 
@@ -179,11 +180,11 @@ RptQueryResult OverviewRunnerList(dbutil::Db& db, const zucommon::model::RptQuer
     return res;
 }
 
-OverviewPeriod OverviewPeriodOf(const zucommon::util::Json& date_range) {
+OverviewPeriod OverviewPeriodOf(const std::optional<zucommon::util::JsonObject>& date_range) {
     OverviewPeriod p;
-    if (!date_range.is_object()) return p;
+    if (!date_range) return p;
     zucommon::model::DateRangeResult d;
-    BindRecord(date_range, d);
+    BindRecord(zucommon::util::Json(*date_range), d);
     zucommon::util::RequireChosenYear(d.Dtype, d.Year);
     const auto day = [](const std::string& text) {
         // An unreadable day leaves the bound open.
@@ -210,7 +211,9 @@ void CheckDistinctIds(const std::vector<std::string>& ids, std::string_view what
     common::dbutil::CheckIdTableIds(what, ids);
     for (size_t i = 0; i < ids.size(); ++i)
         for (size_t k = 0; k < i; ++k)
-            if (ids[k] == ids[i]) throw zucommon::util::Error(std::string(what) + "中有重复的值: " + ids[i]);
+            // Compared as the id table's key compares them, which would refuse the second.
+            if (zucommon::util::FoldId(ids[k]) == zucommon::util::FoldId(ids[i]))
+                throw zucommon::util::Error(std::string(what) + "中有重复的值: " + ids[i]);
 }
 
 std::string OverviewIdTable(SizePivot& pivot, const std::vector<std::string>& ids) {

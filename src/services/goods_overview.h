@@ -90,7 +90,7 @@ struct OverviewListDef {
 RptQueryResult OverviewRunnerList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
                                   const std::string& user_id, const OverviewListDef& def);
 
-/// The period of an overview's `date_range` (absent or not an object: none): its day texts ("" for
+/// The period of an overview's `date_range` (absent: none): its day texts ("" for
 /// an open bound) and the trend step.
 struct OverviewPeriod {
     std::string begin, end;
@@ -99,7 +99,7 @@ struct OverviewPeriod {
 };
 /// OverviewPeriodOf: `dtype`, `year`, `month` and the `start` and `end` days (an unreadable one
 /// counts as absent) through GetDateRangeByDType.
-OverviewPeriod OverviewPeriodOf(const zucommon::util::Json& date_range);
+OverviewPeriod OverviewPeriodOf(const std::optional<zucommon::util::JsonObject>& date_range);
 
 /// Throws Error "<what>中有重复的值: <id>" for an id listed twice, and Error
 /// "<what>中的值不能超过100个字节(50个汉字)" (errcode 400) for an id wider than an id table's column.

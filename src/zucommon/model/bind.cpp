@@ -304,6 +304,17 @@ void RecordReader::Object(std::string_view field, std::string_view key, JsonObje
     out = std::move(copy.get_object());
 }
 
+void RecordReader::OptionalObject(std::string_view field, std::string_view key,
+                                  std::optional<JsonObject>& out) {
+    if (Find(key) == nullptr) {
+        Note(key, MemberKind::kObject);
+        return;
+    }
+    JsonObject object;
+    Object(field, key, object);
+    out = std::move(object);
+}
+
 void RecordReader::Objects(std::string_view field, std::string_view key, std::vector<JsonObject>& out,
                            Need need) {
     Note(key, MemberKind::kObjects);

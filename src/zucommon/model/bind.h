@@ -99,6 +99,8 @@ public:
                Need need = Need::kOptional);
     void Values(std::string_view field, std::string_view key, JsonArray& out, Need need = Need::kOptional);
     void Object(std::string_view field, std::string_view key, JsonObject& out, Need need = Need::kOptional);
+    /// The same, where an absent or null member (left empty) differs from a present empty object.
+    void OptionalObject(std::string_view field, std::string_view key, std::optional<JsonObject>& out);
     void Objects(std::string_view field, std::string_view key, std::vector<JsonObject>& out,
                  Need need = Need::kOptional);
     /// Any JSON value, numbers loosened; absent stays null.

@@ -121,7 +121,7 @@ void BindRecord(const Json& value, GoodsOverviewRetailReq& out) {
     zucommon::model::RecordReader r(value, "GoodsOverviewRetailReq");
     r.Text("GoodsID", "goods_id", out.goods_id, zucommon::model::Need::kRequired);
     r.Texts("Customers", "customers", out.customers);
-    r.Any("DateRange", "date_range", out.date_range);
+    r.OptionalObject("DateRange", "date_range", out.date_range);
     r.Finish();
 }
 

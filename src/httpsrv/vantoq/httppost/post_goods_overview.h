@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,7 @@ void BindRecord(const zucommon::util::Json& value, GoodsOverviewReq& out);
 struct GoodsOverviewRetailReq {
     std::string goods_id;  // required
     std::vector<std::string> customers;
-    zucommon::util::Json date_range;  // null when absent
+    std::optional<zucommon::util::JsonObject> date_range;  // empty when absent
 };
 void BindRecord(const zucommon::util::Json& value, GoodsOverviewRetailReq& out);
 

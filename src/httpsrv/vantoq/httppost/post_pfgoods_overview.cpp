@@ -35,7 +35,7 @@ void BindRecord(const Json& value, PfGoodsOverviewSalesReq& out) {
     zucommon::model::RecordReader r(value, "PfGoodsOverviewSalesReq");
     r.Text("GoodsID", "goods_id", out.goods_id, zucommon::model::Need::kRequired);
     r.Texts("Warehouses", "warehouses", out.warehouses);
-    r.Any("DateRange", "date_range", out.date_range);
+    r.OptionalObject("DateRange", "date_range", out.date_range);
     r.Finish();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace httpsrv::vantoq::httppost {
 struct PfGoodsOverviewSalesReq {
     std::string goods_id;  // required
     std::vector<std::string> warehouses;
-    zucommon::util::Json date_range;  // null when absent
+    std::optional<zucommon::util::JsonObject> date_range;  // empty when absent
 };
 void BindRecord(const zucommon::util::Json& value, PfGoodsOverviewSalesReq& out);
 

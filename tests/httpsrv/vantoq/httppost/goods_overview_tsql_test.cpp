@@ -392,15 +392,30 @@ TEST_F(GoodsOverviewTsql, RetailSalesTrendAndSizes) {
               R"([["2024",6,460]])")
         << all.body;
     EXPECT_EQ(Of(Post(GoodsOverviewRetail, R"({"goods_id":"G1","customers":["C1"]})"), "sales_qty"), "3");
-    EXPECT_EQ(Post(GoodsOverviewRetail, R"({"goods_id":"G1","customers":["C2","C2"]})").body,
-              R"({"errcode":500,"errmsg":"customers中有重复的值: C2","extra":null})");
+    // Named twice as the id table's key compares ids: in another case or with trailing blanks too.
+    for (const auto& [ids, shown] : {std::pair{R"(["C2","C2"])", "C2"}, std::pair{R"(["C2","c2"])", "c2"},
+                                     std::pair{R"(["C2","C2 "])", "C2 "}})
+        EXPECT_EQ(
+            Post(GoodsOverviewRetail, std::string(R"({"goods_id":"G1","customers":)") + ids + "}").body,
+            std::string(R"({"errcode":500,"errmsg":"customers中有重复的值: )") + shown + R"(","extra":null})")
+            << ids;
+    // The period is an object or absent (null too): any other value is refused, never read as no
+    // period, which would show every bill as the period's.
+    EXPECT_EQ(Post(GoodsOverviewRetail, R"({"goods_id":"G1","date_range":null})").body, all.body);
+    for (const char* range : {R"("abc")", "[1]", "7", "true"}) {
+        for (const httpsrv::vantoq::ReplyFunc handler : {GoodsOverviewRetail, PfGoodsOverviewSales})
+            EXPECT_EQ(Post(handler, std::string(R"({"goods_id":"G1","date_range":)") + range + "}").body,
+                      R"({"errcode":400,"errmsg":"无效的date_range参数","extra":null})")
+                << range;
+    }
     // The overview's own request names its customers as a list: an object is no list of them.
     EXPECT_EQ(Post(GoodsOverviewRetail, R"({"goods_id":"G1","customers":{}})").body,
               R"({"errcode":400,"errmsg":"无效的customers参数","extra":null})");
     // A chosen year the database holds no day of is refused before any statement, as on the lists.
     for (const char* range : {R"({"dtype":7,"year":0})", R"({"dtype":8,"year":100,"month":4})"})
-        EXPECT_EQ(Post(GoodsOverviewRetail, std::string(R"({"goods_id":"G1","date_range":)") + range + "}").body,
-                  R"({"errcode":400,"errmsg":"无效的date_range参数","extra":null})")
+        EXPECT_EQ(
+            Post(GoodsOverviewRetail, std::string(R"({"goods_id":"G1","date_range":)") + range + "}").body,
+            R"({"errcode":400,"errmsg":"无效的date_range参数","extra":null})")
             << range;
 }
 
