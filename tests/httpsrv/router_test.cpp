@@ -311,7 +311,8 @@ TEST_F(RouterSessionTest, RedisDownOrStuckGivesAClearErrorAndServingRecovers) {
         const Context failed = CallBounded("/vantoq/whoami", cookie);
         EXPECT_EQ(failed.Status(), 200) << stuck;
         // In the server's own words: the client library's stay in the log.
-        EXPECT_EQ(failed.ReplyBody(), R"({"errcode":500,"errmsg":"会话服务访问失败","extra":null})");
+        EXPECT_EQ(failed.ReplyBody(), R"({"errcode":500,"errmsg":"会话服务访问失败","extra":null})")
+            << (stuck ? "paused" : "stopped") << ", port " << redis_->port();
         EXPECT_EQ(CallBounded("/vantoq/goods.list", cookie).ReplyBody(), R"({"data":"goods","errcode":0})");
         EXPECT_EQ(CallBounded("/ping", {}).ReplyBody(), R"({"data":"pong","errcode":0})");
         if (stuck) {
