@@ -963,7 +963,9 @@ TEST_F(InitDbCommandTsql, InstallsOnTheBareStandInErpAndAgain) {
                                     Database().Source() + "\"\n");
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        const auto result = testsupport::RunProgram(VANTOQSRV_BIN, {"-initdb"}, dir.path(), "yes\n", 120s);
+        // The bound only ends a run that hangs: on a loaded machine creating every procedure has
+        // taken past two minutes, and two runs must still end inside the shard's time-out.
+        const auto result = testsupport::RunProgram(VANTOQSRV_BIN, {"-initdb"}, dir.path(), "yes\n", 400s);
         EXPECT_EQ(result.status, 0);
         EXPECT_NE(result.out.find("更新数据库成功"), std::string::npos) << result.out;
     }
