@@ -218,9 +218,12 @@ void OpenWarmConnections(int connections_before, const std::vector<std::string>&
     if (opening->working == 0 && !opening->stopped && connections_before > 0) {
         // The clients would meet a database they cannot use where the instance before served them
         // with its own: that one serves on. One that held no connection loses its clients nothing.
+        // The time it waited: its own bound, or less when the instance before waits no longer.
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+                .count();
         throw zucommon::util::Error(opening->failure.empty()
-                                        ? "数据库在" + std::to_string(bounds.opening_cold.count()) +
-                                              "秒内没有应答"
+                                        ? "数据库在" + std::to_string(waited) + "秒内没有应答"
                                         : opening->failure);
     }
     const int finished = opening->finished;
