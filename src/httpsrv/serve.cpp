@@ -166,9 +166,10 @@ constexpr char kFailed = '0';
 constexpr auto kRestartWait = std::chrono::seconds(60);
 // The new instance's warm-up ends this long before the instance before stops waiting: it gives its
 // connections back and answers meanwhile. Otherwise, on a loaded machine where its start-up alone
-// took seconds, its word could cross the one before's kill, and a new instance whose word came too
-// late for it could start the next restart before the kill reached it: that one would serve beside
-// the one before with nobody to stop it.
+// took seconds, its word could cross the one before's kill: a new instance whose word came too late
+// could start a restart asked for during its warm-up before the kill reached it, the instance that
+// one starts takes the pid file and serves, and the one before, which gave up, serves on beside it
+// with no pid file naming it, so nothing ever stops it.
 constexpr auto kAnswerMargin = std::chrono::seconds(5);
 // A bound on the names read, above the few busiest an instance tells.
 constexpr std::size_t kMostWarmProcedures = 16;
