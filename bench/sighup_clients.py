@@ -42,6 +42,7 @@ def main():
     replies = []  # monotonic times of the replies
     failures = []  # (time, text)
     unanswered = []  # times of the requests that got no reply within --timeout
+    waits = []  # (seconds from sending to the reply, time of the reply) of each reply
     headers = {"Content-Type": "application/json"}
     if a.cookie:
         headers["Cookie"] = a.cookie
@@ -52,11 +53,13 @@ def main():
             try:
                 if conn is None:
                     conn = http.client.HTTPConnection("127.0.0.1", a.port, timeout=a.timeout)
+                sent = time.monotonic()
                 conn.request("POST", a.path, a.body, headers)
                 r = conn.getresponse()
                 body = r.read()
                 now = time.monotonic()
                 with lock:
+                    waits.append((now - sent, now))
                     # An error envelope is a failed request, however fast it comes.
                     if r.status == 200 and b'"errcode":0' in body:
                         replies.append(now)
@@ -122,6 +125,13 @@ def main():
     print("replies %d, failures %d%s" % (len(times), len(failures),
                                          (": " + ", ".join("%.2f %s" % f for f in failures[:5])) if failures else ""))
     print("requests without a reply within %.0f s: %d" % (a.timeout, len(unanswered)))
+    # One client's wait, which the gap hides while the other clients are served (a client on a
+    # connection whose lists are still compiling).
+    measured = [(w, t - start) for w, t in waits if t >= start]
+    if measured:
+        w, at = max(measured)
+        print("longest request %.0f ms (at %.1f s), requests over 1 s: %d"
+              % (1000 * w, at, sum(1 for x, _ in measured if x > 1)))
     longest = 0.0
     for i, at in enumerate(hups):
         # The new instance takes over only once its connections are open, which on a loaded

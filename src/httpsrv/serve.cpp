@@ -155,11 +155,22 @@ constexpr const char* kReadyFdEnv = "VANTOQSRV_READY_FD";
 constexpr const char* kConnectionsEnv = "VANTOQSRV_CONNECTIONS_BEFORE";
 // ...and the list procedures it called most, comma-separated.
 constexpr const char* kProceduresEnv = "VANTOQSRV_WARM_PROCEDURES";
+// ...and until when it waits for the word, on the steady clock (the system's monotonic clock,
+// the same in every process), in milliseconds.
+constexpr const char* kAnswerByEnv = "VANTOQSRV_ANSWER_BY";
 constexpr char kTakenOver = '1';
 constexpr char kFailed = '0';
 // How long the instance before waits for the word: beyond the new one's own bounds (1.5 s to
-// listen, 54 s to warm up, 2 s to give its connections back to the pools).
+// listen, 54 s to warm up, 2 s to give its connections back to the pools), which end earlier when
+// its start-up took long (kAnswerByEnv).
 constexpr auto kRestartWait = std::chrono::seconds(60);
+// The new instance's warm-up ends this long before the instance before stops waiting: it gives its
+// connections back and answers meanwhile. Otherwise, on a loaded machine where its start-up alone
+// took seconds, its word could cross the one before's kill: a new instance whose word came too late
+// could start a restart asked for during its warm-up before the kill reached it, the instance that
+// one starts takes the pid file and serves, and the one before, which gave up, serves on beside it
+// with no pid file naming it, so nothing ever stops it.
+constexpr auto kAnswerMargin = std::chrono::seconds(5);
 // A bound on the names read, above the few busiest an instance tells.
 constexpr std::size_t kMostWarmProcedures = 16;
 
@@ -199,6 +210,18 @@ int ConnectionsBefore() {
     const bool number = *end == '\0' && end != text;
     ::unsetenv(kConnectionsEnv);
     return number && n > 0 && n <= 100000 ? static_cast<int>(n) : 0;
+}
+
+// What the instance before this one told in kAnswerByEnv; the steady clock's end when nothing.
+std::chrono::steady_clock::time_point AnswerBy() {
+    const char* text = std::getenv(kAnswerByEnv);
+    if (text == nullptr) return std::chrono::steady_clock::time_point::max();
+    char* end = nullptr;
+    const long long ms = std::strtoll(text, &end, 10);
+    const bool number = *end == '\0' && end != text && ms > 0;
+    ::unsetenv(kAnswerByEnv);
+    if (!number) return std::chrono::steady_clock::time_point::max();
+    return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms));
 }
 
 int DescriptorFromEnv(const char* name) {
@@ -298,6 +321,7 @@ struct InstanceBefore {
     int ready_fd = -1;
     int connections = 0;
     std::vector<std::string> procedures;
+    std::chrono::steady_clock::time_point answer_by = std::chrono::steady_clock::time_point::max();
     int pid_in_file = 0;  // the process the pid file named when this one started
 };
 
@@ -306,6 +330,7 @@ InstanceBefore FromInstanceBefore(const std::string& addr) {
     before.listener = InheritedListener(addr, before.ready_fd);
     before.connections = ConnectionsBefore();
     before.procedures = ProceduresBefore();
+    before.answer_by = AnswerBy();
     try {
         before.pid_in_file = zucommon::util::ReadPID(kPidFile);
     } catch (const zucommon::util::Error&) {
@@ -457,17 +482,22 @@ bool HandOn(Instance& self) {
     if (int ready[2]; ::pipe2(ready, O_CLOEXEC) != 0) {
         answer = std::string(1, kFailed) + zucommon::util::OsErrorText("pipe", "", errno);
     } else {
+        const auto answer_by = std::chrono::steady_clock::now() + kRestartWait;
+        const auto answer_by_ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(answer_by.time_since_epoch()).count();
         try {
-            child = zucommon::util::Reload(
-                false, {self.listener, ready[1]},
-                {std::string(kListenFdEnv) + "=3", std::string(kReadyFdEnv) + "=4",
-                 std::string(kConnectionsEnv) + "=" + std::to_string(connections),
-                 std::string(kProceduresEnv) + "=" + ProceduresText(procedures)});
+            child = zucommon::util::Reload(false, {self.listener, ready[1]},
+                                           {std::string(kListenFdEnv) + "=3", std::string(kReadyFdEnv) + "=4",
+                                            std::string(kConnectionsEnv) + "=" + std::to_string(connections),
+                                            std::string(kProceduresEnv) + "=" + ProceduresText(procedures),
+                                            std::string(kAnswerByEnv) + "=" + std::to_string(answer_by_ms)});
         } catch (const zucommon::util::Error& e) {
             answer = std::string(1, kFailed) + e.what();
         }
         ::close(ready[1]);
-        if (child > 0) answer = ReadAnswer(ready[0], kRestartWait);
+        if (child > 0)
+            answer = ReadAnswer(ready[0], std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              answer_by - std::chrono::steady_clock::now()));
         ::close(ready[0]);
     }
     if (answer && !answer->empty() && answer->front() == kTakenOver) return true;
@@ -544,7 +574,8 @@ void AnswerSignals(Instance& self, const sigset_t& signals, bool taking_over) {
 
 // The take-over: this instance takes the pid file and says it serves; the new instance of a
 // restart then opens and warms its connections (OpenWarmConnections: the first within 54 s, the
-// others within 20 s, then up to 2 s to give them back; a stop signal ends it at once) while the
+// others within 20 s, both by kAnswerMargin before the one before stops waiting, then up to 2 s to
+// give them back; a stop signal ends it at once) while the
 // instance before serves, and tells that one it may let the socket go once a connection works. A
 // step that fails ends this instance, a database it cannot use among them (the clients would meet
 // "数据库访问失败" on every request): the instance before hears why, takes the pid file back and
@@ -559,7 +590,10 @@ void TakeOver(Instance& self, InstanceBefore& before) {
     if (before.ready_fd < 0) return;
     try {
         // Its clients come over as soon as it lets go: they find their connections open.
-        common::dbutil::OpenWarmConnections(before.connections, before.procedures, self.stopping.get_token());
+        common::dbutil::OpenWarmConnections(before.connections, before.procedures, self.stopping.get_token(),
+                                            before.answer_by == std::chrono::steady_clock::time_point::max()
+                                                ? before.answer_by
+                                                : before.answer_by - kAnswerMargin);
     } catch (const std::exception& e) {
         FailBeforeServing(before, std::string("连接预热失败: ") + e.what());
     }

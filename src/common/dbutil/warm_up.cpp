@@ -72,7 +72,7 @@ std::string ReasonOf(const std::exception& e) {
 }  // namespace
 
 void OpenWarmConnections(int connections_before, const std::vector<std::string>& procedures_before,
-                         std::stop_token stopping) {
+                         std::stop_token stopping, std::chrono::steady_clock::time_point answer_by) {
     constexpr auto kGivingBack = std::chrono::seconds(2);
     // A few connections sign on at a time: the database's work for each is the same either way,
     // and the instance before keeps its share of the database for the clients it serves meanwhile.
@@ -208,19 +208,22 @@ void OpenWarmConnections(int connections_before, const std::vector<std::string>&
         opening->cv.notify_all();
     });
     std::unique_lock lock(opening->mu);
-    opening->cv.wait_until(lock, started + bounds.opening_cold,
+    opening->cv.wait_until(lock, std::min(started + bounds.opening_cold, answer_by),
                            [&] { return opening->first_done || opening->stopped; });
     if (opening->working > 0)
-        opening->cv.wait_until(lock, started + bounds.opening,
+        opening->cv.wait_until(lock, std::min(started + bounds.opening, answer_by),
                                [&] { return opening->finished == count || opening->stopped; });
     opening->over = true;
     opening->cv.notify_all();
     if (opening->working == 0 && !opening->stopped && connections_before > 0) {
         // The clients would meet a database they cannot use where the instance before served them
         // with its own: that one serves on. One that held no connection loses its clients nothing.
+        // The time it waited: its own bound, or less when the instance before waits no longer.
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+                .count();
         throw zucommon::util::Error(opening->failure.empty()
-                                        ? "数据库在" + std::to_string(bounds.opening_cold.count()) +
-                                              "秒内没有应答"
+                                        ? "数据库在" + std::to_string(waited) + "秒内没有应答"
                                         : opening->failure);
     }
     const int finished = opening->finished;

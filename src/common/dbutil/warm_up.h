@@ -76,11 +76,13 @@ void WarmConnection(
 /// while the instance before held some, it throws zucommon::util::Error with the database's reason
 /// (cannot connect, login refused, timed out; never a password), and the instance before serves
 /// on; one that held none (it never reached its database either) is taken over from regardless.
-/// `stopping` ends the wait at once: a stop signal has no clients to open anything for. It throws
-/// too when the database settings name no database it could ever open (a malformed
-/// database.source); no database configured is nothing to warm. It logs "连接预热完成" with what it
-/// opened.
-void OpenWarmConnections(int connections_before, const std::vector<std::string>& procedures_before,
-                         std::stop_token stopping);
+/// `stopping` ends the wait at once: a stop signal has no clients to open anything for. Both waits
+/// end by `answer_by` too (the instance before gives up on this one then), so that this one fails or
+/// takes over while the one before still waits for its word. It throws too when the database
+/// settings name no database it could ever open (a malformed database.source); no database
+/// configured is nothing to warm. It logs "连接预热完成" with what it opened.
+void OpenWarmConnections(
+    int connections_before, const std::vector<std::string>& procedures_before, std::stop_token stopping,
+    std::chrono::steady_clock::time_point answer_by = std::chrono::steady_clock::time_point::max());
 
 }  // namespace common::dbutil
