@@ -1623,6 +1623,41 @@ TEST_F(RequestMemberReadingsTsql, EveryMemberOfTheDashboardsAndTheOpenApiAnswers
                 counts.routes, counts.members, counts.cases, counts.requests);
 }
 
+// A value named twice in a list member of a dashboard or a chart, as the same key in another letter
+// case or with a trailing blank, is one value, or refused in the server's words: never the
+// database's failure.
+TEST_F(RequestMemberReadingsTsql, AValueNamedTwiceInAListMemberIsOneOrRefusedInTheServersWords) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::string session = LogIn(erpscale::kScaleUser);
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"/vantoq/goods_class_sales_data.card",
+         R"({"class_name":"brand","date_type":"month","class_ids":["B1","b1","B1 "],"sum_type":"class_sum"})"},
+        {"/vantoq/goods_stock_data.card", R"({"class_name":"category","class_ids":["C1","c1","C1 "]})"},
+        {"/vantoq/rpt_sales_trend.get",
+         R"({"date_type":"7days","sum_type":"shop_sum","shop_ids":["ZT0000001","zt0000001","ZT0000001 "]})"},
+        {"/vantoq/rpt_sales_discount_trend.get",
+         R"({"date_type":"7days","sum_type":"shop_sum","shop_ids":["ZT0000001","zt0000001"]})"},
+        {"/vantoq/rpt_sale_outbound_trend.get",
+         R"({"date_type":"7days","sum_type":"customer_sum","customer_ids":["ZT0000004","zt0000004 "]})"},
+        {"/vantoq/rpt_sales_analyse.get",
+         R"({"date_type":"month","sum_type":"shop_sum","shop_ids":["ZT0000001","zt0000001","ZT0000001 "]})"},
+        {"/vantoq/goods.overview.retail",
+         R"({"goods_id":"ZG0000001","customers":["ZT0000001","ZT0000001"]})"},
+        {"/vantoq/pfgoods.overview.sales",
+         R"({"goods_id":"ZG0000001","warehouses":["ZW0000001","ZW0000001"]})"},
+        {"/vantoq/pfboss.home",
+         R"({"begin_date":"2024-03-01","end_date":"2024-03-31","data_names":["a","a","A "]})"},
+    };
+    for (const auto& [route, body] : cases) {
+        const std::string path(route);
+        const Outcome o = Send(table.at(path), path, std::string(body), session);
+        EXPECT_EQ(UniversalFault(o), "") << path << " " << o.body.substr(0, 300);
+        // The overviews' id tables refuse a repeat by name; the others count it once.
+        if (o.errcode != 0)
+            EXPECT_TRUE(o.errmsg.find("中有重复的值: ") != std::string::npos) << path << " " << o.body;
+    }
+}
+
 template <class SliceIndex>
 class MemberReadingsWalkTsql : public MemberReadingsTsql {};
 TYPED_TEST_SUITE(MemberReadingsWalkTsql, testsupport::SliceTypes<kSlices>);
