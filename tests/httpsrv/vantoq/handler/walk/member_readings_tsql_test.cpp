@@ -1509,8 +1509,9 @@ constexpr RequestMember kRequestMembers[] = {
     {"/vantoq/rpt_sales_analyse.get", R"({"date_type":"month"})", "sum_type", Reading::kRecordText},
     {"/vantoq/rpt_sales_analyse.get", R"({"date_type":"month"})", "shop_ids", Reading::kRecordList},
     {"/vantoq/rpt_sales_analyse.get", R"({"date_type":"month"})", "shop_mode", Reading::kRecordInteger},
+    // A custom day that is no day counts as 1 January 1900, the day an empty date is read as.
     {"/vantoq/rpt_sales_analyse.get", R"({"date_type":"custom","end_date":"2024-03-31"})", "begin_date",
-     Reading::kAny},
+     Reading::kRecordText},
     {"/vantoq/rpt_shop_sales_analyse.pay_info", R"({"shop_id":"ZT0000001","date_type":"month"})", "shop_id",
      Reading::kRecordText},
     {"/vantoq/rpt_shop_sales_analyse.pay_info", R"({"shop_id":"ZT0000001","date_type":"month"})", "brand_id",
