@@ -27,18 +27,16 @@ using zucommon::util::JsonObject;
     throw Error(std::string(kInvalidTicketText));
 }
 
-// The body's timestamp: decimal digits with an optional sign, as a signed 64-bit integer.
+// The body's timestamp: decimal digits with an optional sign, as a signed 64-bit integer. One that
+// is none, or lies past that range, is refused in the server's words, never the parser's.
 int64_t ParseTimestamp(const std::string& text) {
     int64_t value = 0;
     const char* first = text.data();
     const char* last = first + text.size();
     if (first != last && *first == '+') ++first;
     const auto res = std::from_chars(first, last, value);
-    if (res.ec == std::errc::result_out_of_range)
-        throw Error("strconv.ParseInt: parsing \"" + zucommon::util::ShownValue(text) +
-                    "\": value out of range");
     if (res.ec != std::errc() || res.ptr != last || first == last || (first != text.data() && *first == '-'))
-        throw Error("strconv.ParseInt: parsing \"" + zucommon::util::ShownValue(text) + "\": invalid syntax");
+        throw Error(zucommon::util::InvalidParamText("timestamp"));
     return value;
 }
 

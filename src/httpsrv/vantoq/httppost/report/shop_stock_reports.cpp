@@ -103,10 +103,11 @@ void ShopBillGoods(ReportRunFor& run, zucommon::util::JsonArray& rows) {
                            services::RptCommandTimeout());
 }
 
-// ---- stock reports: show_cost on the module the client names, taken only from the stock modules
+// ---- stock reports: show_cost on the module the client names, taken only from the stock modules;
+// a module that is no text names none, so the costs stay hidden.
 bool StockCost(ReportRunFor& run) {
     if (run.in.Filter.empty()) return false;
-    const std::string module = DataText(run.in.Filter, "perm_id");
+    const std::string module = DataLooseText(run.in.Filter, "perm_id");
     if (module.empty()) return false;
     const auto& listed = StockCostModules();
     if (std::find(listed.begin(), listed.end(), module) == listed.end()) return false;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -25,13 +26,16 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include "common/config/config.h"
 #include "httpsrv/route_table.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
+#include "httpsrv/vantoq/httpbase/gate.h"
 #include "scale_data.h"
 #include "support/bill_race_kinds.h"
 #include "support/route_walk_fixture.h"
 #include "support/save_readings.h"
 #include "support/slice_types.h"
+#include "zucommon/util/cipher.h"
 #include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq::member_readings {
@@ -56,10 +60,19 @@ enum class Reading {
     // a text of a request record bound as a text: any other JSON kind, or a NUL, is refused naming
     // the member (a required one that is empty or null is missing, and refused as missing)
     kRecordText,
-    kQuantity,  // a bill line's quantity: a whole number of the quantity columns, anything else
-                // (absent, null and every text included) is refused naming the member
-    kLoose,     // read loosely: no value is refused naming the member
-    kAny,       // read by each route its own way: only what no reading allows counts against it
+    kQuantity,      // a bill line's quantity: a whole number of the quantity columns, anything else
+                    // (absent, null and every text included) is refused naming the member
+    kLoose,         // read loosely: no value is refused naming the member
+    kAny,           // read by each route its own way: only what no reading allows counts against it
+    kWord,          // a word of the route's own list: any value but an empty one (or none) is refused
+    kWordRequired,  // a word of the route's own list that must be sent: none is refused as missing
+    // A member of a request record bound by its JSON kind: a whole number (kRecordInteger), a
+    // boolean (kRecordFlag) or a list (kRecordList); a value of another kind is refused naming it.
+    kRecordInteger,
+    kRecordFlag,
+    kRecordList,
+    kRequiredDay,  // a day that must be sent: as kDay; none (empty or null) is refused as missing
+    kChoice,       // one of the route's numbered choices: any value but none (null) is refused
 };
 
 // The values of the table, as JSON texts.
@@ -127,6 +140,24 @@ std::optional<bool> RefusesNamed(Reading reading, size_t i) {
             return false;
         case Reading::kAny:
             return std::nullopt;
+        case Reading::kWord:
+            return !(v == R"("")" || v == "null");
+        case Reading::kWordRequired:
+            // None is refused as missing ("缺少<member>参数").
+            if (v == R"("")" || v == "null") return std::nullopt;
+            return true;
+        case Reading::kChoice:
+            return v != "null";
+        case Reading::kRecordInteger:
+            return !(v == "20240401" || v == "null");
+        case Reading::kRecordFlag:
+            return !(v == "true" || v == "null");
+        case Reading::kRecordList:
+            if (v == "[1]") return std::nullopt;
+            return v != "null";
+        case Reading::kRequiredDay:
+            if (v == R"("")" || v == "null") return std::nullopt;
+            return RefusesNamed(Reading::kDay, i);
     }
     return std::nullopt;
 }
@@ -651,6 +682,85 @@ constexpr ListMember kListMembers[] = {
     {"/rpt_order.list", "date_range", Reading::kLoose},
 };
 
+// The report lists' own filters, from the filter tables of their reports: each text of its
+// procedure is read as a text (a number as its decimal text; a list or an object, which has none,
+// is refused rather than read as no filter), and their period's end, which the date type leaves
+// to the client, as a day. The members below each list's name, blank-separated, are texts. (The
+// receipt reports read nothing before their pay ways, and the walk's data sets none.)
+struct ReportFilters {
+    std::string_view list;
+    std::string_view texts;
+};
+constexpr std::string_view kStockGoodsTexts =
+    "goods_id category_id brand_id sex_id item_id style_id year_id season_id series_id";
+constexpr ReportFilters kReportFilters[] = {
+    {"/rpt_pf_profit_by_goods.list", "keywords order_type display_mode brand_id"},
+    {"/rpt_pf_profit_by_customer.list", "keywords order_type display_mode region_id"},
+    {"/rpt_pf_profit_by_supplier.list", "keywords order_type display_mode region_id"},
+    {"/rpt_pf_profit_by_salesman.list", "keywords order_type display_mode"},
+    {"/rpt_pf_profit_by_brand.list", "keywords order_type display_mode"},
+    {"/rpt_pf_sales_analyse_by_goods.list", "keywords order_type display_mode brand_id"},
+    {"/rpt_pf_sales_analyse_by_customer.list", "keywords order_type display_mode region_id"},
+    {"/rpt_pf_sales_analyse_by_supplier.list", "keywords order_type display_mode region_id"},
+    {"/rpt_pf_sales_analyse_by_salesman.list", "keywords order_type display_mode customer_id"},
+    {"/rpt_pf_sales_analyse_by_brand.list", "keywords order_type display_mode brand_id"},
+    {"/rpt_pf_sales_detail_by_brand.list", "keywords order_type display_mode brand_id"},
+    {"/rpt_pf_sales_detail_by_goods.list", "keywords order_type display_mode goods_id"},
+    {"/rpt_goods_pf_sales_rank.list",
+     "keywords order_type display_mode warehouse_id customer_id region_id supplier_id category_id brand_id "
+     "sex_id item_id style_id year_id season_id series_id"},
+    {"/rpt_pf_goods_best_sellers.list", "keywords order_type display_mode brand_id category_id"},
+    {"/rpt_pf_goods_unsalable.list", "keywords order_type display_mode brand_id category_id"},
+    {"/rpt_pf_goods_psi.list", "keywords order_type display_mode brand_id"},
+    {"/rpt_wholesales_bill.list", "keywords order_type display_mode customer_id customer_group_id"},
+    {"/rpt_wholesales_return_bill.list", "keywords order_type display_mode customer_id customer_group_id"},
+    {"/rpt_wholesales_analyse.list", "keywords order_type display_mode customer_group_id brand_id"},
+    {"/rpt_wholesales_bill_goods_track.list", "keywords order_type customer_id goods_id"},
+    {"/rpt_purchase_analyse.list", "keywords order_type display_mode supplier_group_id brand_id"},
+    {"/rpt_purchase_brand_analyse.list", "keywords order_type display_mode"},
+    {"/rpt_purchase_goods_analyse.list", "keywords order_type display_mode"},
+    {"/rpt_purchase_brand_detail.list", "keywords order_type display_mode brand_id"},
+    {"/rpt_purchase_goods_detail.list", "keywords order_type display_mode goods_id"},
+    {"/rpt_purchase_inbound_bill.list", "keywords order_type display_mode supplier_id supplier_group_id"},
+    {"/rpt_purchase_return_bill.list", "keywords order_type display_mode supplier_id supplier_group_id"},
+    {"/rpt_payable_sum.list", "supplier_id"},
+    {"/rpt_receivable_sum.list", "company_id customer_id"},
+    {"/rpt_goods_sales_rank.list",
+     "keywords order_type display_mode shop_id region_id supplier_id category_id brand_id sex_id item_id "
+     "style_id year_id season_id series_id goods_id"},
+    {"/rpt_salesman_analyse.list", "keywords order_type display_mode shop_id salesman_id"},
+    {"/rpt_shop_bill_sales.list", "keywords order_type display_mode shop_id"},
+    {"/rpt_shop_sales_analyse.list", "keywords order_type display_mode region_id brand_id"},
+    {"/rpt_shop_vip_sum.list", "keywords display_mode region_id"},
+    {"/rpt_goods_stock.list", "stock_item order_type warehouse_id shop_id"},
+    {"/rpt_one_item_goods_stock.list", "stock_item order_type stock_item_id"},
+    {"/rpt_warehouse_zk.list", "warehouse_id goods_id sum_mode"},
+};
+// The report lists' members of other readings: the period's end the client gives, the integer
+// switches whose value that is no number counts as 0 (the three wholesale modes alone; every
+// shop), the flag that is false unless it reads as true, and the cost module, whose name that is
+// no text names none.
+constexpr ListMember kReportMembers[] = {
+    {"/rpt_pf_profit_by_goods.list", "billdate_end", Reading::kDay},
+    {"/rpt_pf_sales_analyse_by_goods.list", "billdate_end", Reading::kDay},
+    {"/rpt_pf_sales_analyse_by_goods.list", "include_self_customer", Reading::kLoose},
+    {"/rpt_wholesales_bill.list", "billdate_end", Reading::kDay},
+    {"/rpt_purchase_analyse.list", "billdate_end", Reading::kDay},
+    {"/rpt_payable_sum.list", "billdate_begin", Reading::kDay},
+    {"/rpt_payable_sum.list", "billdate_end", Reading::kDay},
+    {"/rpt_receivable_sum.list", "billdate_begin", Reading::kDay},
+    {"/rpt_receivable_sum.list", "billdate_end", Reading::kDay},
+    {"/rpt_receivable_sum.list", "non_child", Reading::kLoose},
+    {"/rpt_goods_sales_rank.list", "billdate_end", Reading::kDay},
+    {"/rpt_shop_bill_sales.list", "shop_mode", Reading::kLoose},
+    {"/rpt_shop_sales_analyse.list", "shop_mode", Reading::kLoose},
+    {"/rpt_shop_vip_sum.list", "end_date", Reading::kDay},
+    {"/rpt_goods_stock.list", "perm_id", Reading::kLooseText},
+    {"/rpt_one_item_goods_stock.list", "perm_id", Reading::kLooseText},
+    {"/rpt_warehouse_zk.list", "date_begin", Reading::kDay},
+    {"/rpt_warehouse_zk.list", "date_end", Reading::kDay},
+};
+
 // The operations on an audited sales order take their members at the top of the body, each a text
 // of the operation's record but the lines and the delivery day. `body` is a request naming an order
 // that is not there, so that no value the binding lets through writes anything.
@@ -708,11 +818,31 @@ const std::vector<Awaiting>& AwaitingReadings() {
 }
 
 // Texts of the engine, the driver and the libraries under the server that no reply may hold.
-constexpr std::string_view kForeignTexts[] = {
-    "duplicate key",       "value too long", "out of range", "invalid input syntax",
-    "Arithmetic overflow", "violates",       "syntax error", "not a decimal",
-    "unmarshal",           "ODBC",           "FreeTDS",      "SQL",
-    "数据库访问失败"};
+constexpr std::string_view kForeignTexts[] = {"duplicate key",
+                                              "value too long",
+                                              "out of range",
+                                              "invalid input syntax",
+                                              "Arithmetic overflow",
+                                              "violates",
+                                              "syntax error",
+                                              "not a decimal",
+                                              "unmarshal",
+                                              "ODBC",
+                                              "FreeTDS",
+                                              "SQL",
+                                              "strconv",
+                                              "数据库访问失败"};
+
+// The blank-separated words of `text`.
+std::vector<std::string> Words(std::string_view text) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at) out.emplace_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
 
 std::string FamilyOf(std::string_view path) {
     const size_t slash = path.rfind('/');
@@ -1009,11 +1139,22 @@ protected:
                     if (std::none_of(members.begin(), members.end(),
                                      [&](const Member& k) { return k.key == m; }))
                         members.push_back({std::string(m), ReadingOf(m), false});
+                const auto known = [&](std::string_view member, Reading reading) {
+                    std::erase_if(members, [&](const Member& m) { return m.key == member; });
+                    members.push_back({std::string(member), reading, true});
+                };
                 for (const ListMember& l : kListMembers)
-                    if (path.ends_with(l.list)) {
-                        std::erase_if(members, [&](const Member& m) { return m.key == l.member; });
-                        members.push_back({std::string(l.member), l.reading, true});
+                    if (path.ends_with(l.list)) known(l.member, l.reading);
+                for (const ReportFilters& r : kReportFilters)
+                    if (path.ends_with(r.list)) {
+                        std::string texts(r.texts);
+                        if (r.list == "/rpt_goods_stock.list" || r.list == "/rpt_one_item_goods_stock.list")
+                            texts += " " + std::string(kStockGoodsTexts);
+                        for (const std::string& m : Words(texts))
+                            known(m, Reading::kText);
                     }
+                for (const ListMember& l : kReportMembers)
+                    if (path.ends_with(l.list)) known(l.member, l.reading);
                 WalkRoute(
                     route, path, members,
                     [](const std::vector<std::pair<std::string, std::string>>& sent) {
@@ -1251,6 +1392,271 @@ TEST_F(MemberReadingsTsql, TheWholesaleListsCountTheFirstTenCharactersOfABillDay
                 EXPECT_EQ(o.errcode, c.errcode) << list << " " << key << " " << c.day << " " << o.body;
                 if (c.errcode == 400) EXPECT_EQ(o.errmsg, "无效的日期格式: " + std::string(key));
             }
+}
+
+// The members of the dashboards and of the open API, from the request tables of their routes: each
+// member alone, its value in place of the one a plain request of the route sends. A member
+// "a.b" is the member `b` of the object `a`. The open API's members beside its body's three are
+// those of the ticket's plaintext, enciphered as the mini-program does.
+struct RequestMember {
+    std::string_view route;  // "/vantoq/vip_total_data.card"
+    std::string_view body;   // a plain request (an open-API route: the ticket's plaintext)
+    std::string_view member;
+    Reading reading;
+};
+constexpr std::string_view kVipCard =
+    R"({"date_type":"custom","begin_date":"2024-03-01","end_date":"2024-03-31"})";
+constexpr std::string_view kClassCard = R"({"class_name":"brand","date_type":"month"})";
+constexpr std::string_view kStockCard = R"({"class_name":"brand","class_ids":["B1"]})";
+constexpr std::string_view kBossHome = R"({"begin_date":"2024-03-01","end_date":"2024-03-31"})";
+constexpr std::string_view kOneGoods = R"({"goods_id":"ZG0000001"})";
+constexpr std::string_view kOverview = R"({"id":"ZG0000001"})";
+constexpr std::string_view kOverviewList = R"({"filter":{"goods_id":"ZG0000001"}})";
+constexpr std::string_view kBillTicket = R"({"bill_id":"X1","bill_type":"出货"})";
+constexpr std::string_view kPartyTicket = R"({"id":"ZT0000004"})";
+constexpr std::string_view kSumTicket =
+    R"({"item_id":"ZT0000004","begin_date":"2024-03-01","end_date":"2024-03-31"})";
+constexpr std::string_view kDetailTicket = R"({"request":{"limit":5,"filter":{"customer_id":"ZT0000004"}}})";
+constexpr RequestMember kRequestMembers[] = {
+    // The member card: its period word, and the days of a custom period, which read loosely (a
+    // text that is no day is the zero time).
+    {"/vantoq/vip_total_data.card", kVipCard, "date_type", Reading::kWord},
+    {"/vantoq/vip_total_data.card", kVipCard, "begin_date", Reading::kRecordText},
+    {"/vantoq/vip_total_data.card", kVipCard, "end_date", Reading::kRecordText},
+    // The goods class card.
+    {"/vantoq/goods_class_sales_data.card", kClassCard, "class_name", Reading::kWordRequired},
+    {"/vantoq/goods_class_sales_data.card", kClassCard, "class_ids", Reading::kRecordList},
+    {"/vantoq/goods_class_sales_data.card", kClassCard, "app_id", Reading::kRecordText},
+    {"/vantoq/goods_class_sales_data.card", kClassCard, "date_type", Reading::kWord},
+    {"/vantoq/goods_class_sales_data.card", kClassCard, "sum_type", Reading::kRecordText},
+    {"/vantoq/goods_class_sales_data.card", kClassCard, "shop_mode", Reading::kRecordInteger},
+    // The stock card: a class name of no column counts all goods.
+    {"/vantoq/goods_stock_data.card", kStockCard, "class_name", Reading::kRecordText},
+    {"/vantoq/goods_stock_data.card", kStockCard, "class_ids", Reading::kRecordList},
+    {"/vantoq/goods_stock_data.card", kStockCard, "app_id", Reading::kRecordText},
+    // The wholesale boss home: its period's two days, and the one goods, region, warehouse,
+    // customer and supplier it narrows to.
+    {"/vantoq/pfboss.home", kBossHome, "begin_date", Reading::kRequiredDay},
+    {"/vantoq/pfboss.home", kBossHome, "end_date", Reading::kRequiredDay},
+    {"/vantoq/pfboss.home", kBossHome, "goods_id", Reading::kRecordText},
+    {"/vantoq/pfboss.home", kBossHome, "region_id", Reading::kRecordText},
+    {"/vantoq/pfboss.home", kBossHome, "warehouse_id", Reading::kRecordText},
+    {"/vantoq/pfboss.home", kBossHome, "customer_id", Reading::kRecordText},
+    {"/vantoq/pfboss.home", kBossHome, "supplier_id", Reading::kRecordText},
+    {"/vantoq/pfboss.home", kBossHome, "data_names", Reading::kRecordList},
+    // The one-goods matrices.
+    {"/vantoq/one_goods_stock_v2.get", kOneGoods, "goods_id", Reading::kRecordText},
+    {"/vantoq/one_goods_stock_v2.get", kOneGoods, "keywords", Reading::kRecordText},
+    {"/vantoq/one_goods_stock_v2.get", kOneGoods, "stock_type", Reading::kRecordInteger},
+    {"/vantoq/one_goods_stock_v2.get", kOneGoods, "item_type", Reading::kRecordInteger},
+    {"/vantoq/one_goods_stock_v2.get", kOneGoods, "data_type", Reading::kChoice},
+    {"/vantoq/one_goods_stock_v2.get", kOneGoods, "sum_quantity", Reading::kRecordFlag},
+    {"/vantoq/one_goods_wholesales.get", kOneGoods, "goods_id", Reading::kRecordText},
+    {"/vantoq/one_goods_wholesales.get", kOneGoods, "keywords", Reading::kRecordText},
+    {"/vantoq/one_goods_wholesales.get", kOneGoods, "bill_type", Reading::kRecordInteger},
+    {"/vantoq/one_goods_wholesales.get", kOneGoods, "data_type", Reading::kChoice},
+    {"/vantoq/one_goods_wholesales.get", kOneGoods, "sum_quantity", Reading::kRecordFlag},
+    {"/vantoq/one_goods_wholesales.get", kOneGoods, "out_total", Reading::kRecordFlag},
+    {"/vantoq/one_goods_purchase.get", kOneGoods, "goods_id", Reading::kRecordText},
+    {"/vantoq/one_goods_purchase.get", kOneGoods, "keywords", Reading::kRecordText},
+    {"/vantoq/one_goods_purchase.get", kOneGoods, "bill_type", Reading::kRecordInteger},
+    {"/vantoq/one_goods_purchase.get", kOneGoods, "data_type", Reading::kChoice},
+    {"/vantoq/one_goods_purchase.get", kOneGoods, "sum_quantity", Reading::kRecordFlag},
+    {"/vantoq/one_goods_purchase.get", kOneGoods, "out_total", Reading::kRecordFlag},
+    {"/vantoq/one_goods_sales.get", kOneGoods, "goods_id", Reading::kRecordText},
+    {"/vantoq/one_goods_sales.get", kOneGoods, "keywords", Reading::kRecordText},
+    {"/vantoq/one_goods_sales.get", kOneGoods, "shop_type", Reading::kRecordInteger},
+    {"/vantoq/one_goods_sales.get", kOneGoods, "data_type", Reading::kChoice},
+    {"/vantoq/one_goods_sales.get", kOneGoods, "sum_quantity", Reading::kRecordFlag},
+    {"/vantoq/one_goods_sales.get", kOneGoods, "out_total", Reading::kRecordFlag},
+    {"/vantoq/one_goods_stock.get", kOneGoods, "goods_id", Reading::kRecordText},
+    {"/vantoq/one_goods_stock.get", kOneGoods, "keywords", Reading::kRecordText},
+    {"/vantoq/one_goods_stock.get", kOneGoods, "stock_item_id", Reading::kRecordText},
+    {"/vantoq/one_goods_stock.get", kOneGoods, "data_type", Reading::kChoice},
+    {"/vantoq/one_goods_stock.get", kOneGoods, "sum_quantity", Reading::kRecordFlag},
+    {"/vantoq/one_goods_stock.get", kOneGoods, "out_total", Reading::kRecordFlag},
+    {"/vantoq/one_goods_stock.get", kOneGoods, "stock_type", Reading::kRecordInteger},
+    // The overviews of one goods.
+    {"/vantoq/goods.overview", kOverview, "id", Reading::kRecordText},
+    {"/vantoq/goods.overview", kOverview, "perm_id", Reading::kRecordText},
+    {"/vantoq/pfgoods.overview", kOverview, "id", Reading::kRecordText},
+    {"/vantoq/pfgoods.overview", kOverview, "perm_id", Reading::kRecordText},
+    {"/vantoq/goods.overview.retail", R"({"goods_id":"ZG0000001"})", "goods_id", Reading::kRecordText},
+    {"/vantoq/goods.overview.retail", R"({"goods_id":"ZG0000001"})", "customers", Reading::kRecordList},
+    {"/vantoq/goods.overview.retail", R"({"goods_id":"ZG0000001"})", "date_range", Reading::kAny},
+    {"/vantoq/pfgoods.overview.sales", R"({"goods_id":"ZG0000001"})", "goods_id", Reading::kRecordText},
+    {"/vantoq/pfgoods.overview.sales", R"({"goods_id":"ZG0000001"})", "warehouses", Reading::kRecordList},
+    {"/vantoq/pfgoods.overview.sales", R"({"goods_id":"ZG0000001"})", "date_range", Reading::kAny},
+    {"/vantoq/goods.overview.retail.vip.detail", kOverviewList, "filter.goods_id", Reading::kText},
+    {"/vantoq/goods.overview.retail.vip.detail", kOverviewList, "filter.customers", Reading::kAny},
+    {"/vantoq/goods.overview.retail.vip.detail", kOverviewList, "filter.date_begin", Reading::kDay},
+    {"/vantoq/goods.overview.retail.vip.detail", kOverviewList, "filter.date_end", Reading::kDay},
+    {"/vantoq/goods_overview_pfsum.get", R"({"goods_id":"ZG0000001"})", "goods_id", Reading::kRecordText},
+    {"/vantoq/goods_overview_pfsum.get", R"({"goods_id":"ZG0000001"})", "keywords", Reading::kRecordText},
+    {"/vantoq/pfgoods.overview.sales.customer.detail", kOverviewList, "filter.goods_id", Reading::kText},
+    {"/vantoq/pfgoods.overview.sales.customer.detail", kOverviewList, "filter.warehouses", Reading::kAny},
+    // The charts and the period analysis of the retail reports, and the shop payment breakdown.
+    {"/vantoq/rpt_sales_trend.get", R"({"date_type":"7days"})", "date_type", Reading::kWordRequired},
+    {"/vantoq/rpt_sales_trend.get", R"({"date_type":"7days"})", "sum_type", Reading::kRecordText},
+    {"/vantoq/rpt_sales_trend.get", R"({"date_type":"7days"})", "shop_ids", Reading::kRecordList},
+    {"/vantoq/rpt_sales_trend.get", R"({"date_type":"7days"})", "shop_mode", Reading::kRecordInteger},
+    {"/vantoq/rpt_sales_discount_trend.get", R"({"date_type":"7days"})", "sum_type", Reading::kRecordText},
+    {"/vantoq/rpt_sales_discount_trend.get", R"({"date_type":"7days"})", "shop_ids", Reading::kRecordList},
+    {"/vantoq/rpt_sale_outbound_trend.get", R"({"date_type":"7days"})", "sum_type", Reading::kRecordText},
+    {"/vantoq/rpt_sale_outbound_trend.get", R"({"date_type":"7days"})", "customer_ids", Reading::kRecordList},
+    {"/vantoq/rpt_sales_analyse.get", R"({"date_type":"month"})", "app_id", Reading::kRecordText},
+    {"/vantoq/rpt_sales_analyse.get", R"({"date_type":"month"})", "date_type", Reading::kWord},
+    {"/vantoq/rpt_sales_analyse.get", R"({"date_type":"month"})", "sum_type", Reading::kRecordText},
+    {"/vantoq/rpt_sales_analyse.get", R"({"date_type":"month"})", "shop_ids", Reading::kRecordList},
+    {"/vantoq/rpt_sales_analyse.get", R"({"date_type":"month"})", "shop_mode", Reading::kRecordInteger},
+    // A custom day that is no day counts as 1 January 1900, the day an empty date is read as.
+    {"/vantoq/rpt_sales_analyse.get", R"({"date_type":"custom","end_date":"2024-03-31"})", "begin_date",
+     Reading::kRecordText},
+    {"/vantoq/rpt_shop_sales_analyse.pay_info", R"({"shop_id":"ZT0000001","date_type":"month"})", "shop_id",
+     Reading::kRecordText},
+    {"/vantoq/rpt_shop_sales_analyse.pay_info", R"({"shop_id":"ZT0000001","date_type":"month"})", "brand_id",
+     Reading::kRecordText},
+    {"/vantoq/rpt_shop_sales_analyse.pay_info", R"({"shop_id":"ZT0000001","date_type":"month"})", "date_type",
+     Reading::kWord},
+    {"/vantoq/rpt_shop_sales_analyse.pay_info", R"({"shop_id":"ZT0000001","date_type":"custom"})",
+     "begin_date", Reading::kRecordText},
+    // The open API: the body's own three members, then the ticket's, which read loosely (a value
+    // that is no text counts as empty, a number as its text), but for the receivable list's filter,
+    // whose texts are read as the report lists read theirs, and the receivable days.
+    {"/openapi/account_config.get", "{}", "body.ticket", Reading::kAny},
+    {"/openapi/account_config.get", "{}", "body.timestamp", Reading::kAny},
+    {"/openapi/account_config.get", "{}", "body.appkey", Reading::kAny},
+    {"/openapi/mpbilldetail.get", kBillTicket, "bill_id", Reading::kLoose},
+    {"/openapi/mpbilldetail.get", kBillTicket, "bill_type", Reading::kLoose},
+    {"/openapi/customer.get", kPartyTicket, "id", Reading::kLoose},
+    {"/openapi/customer.get", kPartyTicket, "code", Reading::kLoose},
+    {"/openapi/supplier.get", kPartyTicket, "id", Reading::kLoose},
+    {"/openapi/supplier.get", kPartyTicket, "code", Reading::kLoose},
+    {"/openapi/goods.some", "{}", "keywords", Reading::kLoose},
+    {"/openapi/customer_receivable_sum.get", kSumTicket, "item_id", Reading::kLoose},
+    {"/openapi/customer_receivable_sum.get", kSumTicket, "begin_date", Reading::kDay},
+    {"/openapi/customer_receivable_sum.get", kSumTicket, "end_date", Reading::kDay},
+    {"/openapi/customer_receivable_detail.list", kDetailTicket, "request.filter.customer_id", Reading::kText},
+    {"/openapi/customer_receivable_detail.list", kDetailTicket, "request.filter.keywords", Reading::kText},
+    {"/openapi/customer_receivable_detail.list", kDetailTicket, "request.filter.goods_code", Reading::kText},
+    {"/openapi/customer_receivable_detail.list", kDetailTicket, "request.filter.bill_type", Reading::kText},
+    {"/openapi/customer_receivable_detail.list", kDetailTicket, "request.filter.begin_date", Reading::kDay},
+    {"/openapi/customer_receivable_detail.list", kDetailTicket, "request.filter.end_date", Reading::kDay},
+};
+
+// `value` (JSON text) in place of member `path` ("a.b": member b of object a) of `request`.
+void SetMember(boost::json::object& request, std::string_view path, const std::string& value) {
+    const size_t dot = path.find('.');
+    if (dot == std::string_view::npos) {
+        request[path] = boost::json::parse(value);
+        return;
+    }
+    boost::json::value& inner = request[path.substr(0, dot)];
+    if (!inner.is_object()) inner = boost::json::object();
+    SetMember(inner.as_object(), path.substr(dot + 1), value);
+}
+
+class RequestMemberReadingsTsql : public MemberReadingsTsql {
+protected:
+    // An open-API request carrying `plain` as its ticket, made now as the mini-program makes it;
+    // a member "body.x" of `sent` replaces the body's own member x.
+    static std::string OpenApiBody(boost::json::object plain, const std::string& body_member,
+                                   const std::string& body_value) {
+        const std::string now = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                                   httpsrv::vantoq::httpbase::GateNow().time_since_epoch())
+                                                   .count());
+        plain["appkey"] = "mp";
+        plain["timestamp"] = boost::json::parse(now);
+        boost::json::object body;
+        const common::config::Config& config = common::config::ReadConfig();
+        body["ticket"] = zucommon::util::AesBase64EncodeBase(
+            boost::json::serialize(plain),
+            zucommon::util::GetMD5String(config.httpServer.appid + config.httpServer.token));
+        body["appkey"] = "mp";
+        body["timestamp"] = now;
+        if (!body_member.empty()) body[body_member] = boost::json::parse(body_value);
+        return boost::json::serialize(body);
+    }
+};
+
+TEST_F(RequestMemberReadingsTsql, EveryMemberOfTheDashboardsAndTheOpenApiAnswersWhatItsReadingPromises) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::string session = LogIn(erpscale::kScaleUser);
+    Counts counts;
+    std::vector<std::string> failures;
+    std::set<std::string> awaiting_seen;
+    // The members of one route and one plain request, walked together.
+    std::vector<std::pair<std::string_view, std::string_view>> groups;
+    for (const RequestMember& r : kRequestMembers)
+        if (std::find(groups.begin(), groups.end(), std::pair(r.route, r.body)) == groups.end())
+            groups.emplace_back(r.route, r.body);
+    for (const auto& group : groups) {
+        const std::string_view route = group.first;
+        const std::string_view body = group.second;
+        const std::string path(route);
+        ASSERT_TRUE(table.contains(path)) << path;
+        std::vector<Member> members;
+        for (const RequestMember& r : kRequestMembers)
+            if (r.route == route && r.body == body)
+                members.push_back({std::string(r.member), r.reading, true});
+        const bool open_api = route.starts_with("/openapi/");
+        WalkRoute(
+            table.at(path), path, members,
+            [&](const std::vector<std::pair<std::string, std::string>>& sent) {
+                boost::json::object request = boost::json::parse(body).as_object();
+                std::string body_member, body_value;
+                for (const auto& [m, v] : sent) {
+                    if (open_api && m.starts_with("body.")) {
+                        body_member = m.substr(5);
+                        body_value = v;
+                    } else {
+                        SetMember(request, m, v);
+                    }
+                }
+                return open_api ? OpenApiBody(request, body_member, body_value)
+                                : boost::json::serialize(request);
+            },
+            session, counts, failures, awaiting_seen);
+    }
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
+    std::printf("dashboard and open-API member readings: %zu routes, %zu members, %zu cases, %zu requests\n",
+                counts.routes, counts.members, counts.cases, counts.requests);
+}
+
+// A value named twice in a list member of a dashboard or a chart, as the same key in another letter
+// case or with a trailing blank, is one value, or refused in the server's words: never the
+// database's failure.
+TEST_F(RequestMemberReadingsTsql, AValueNamedTwiceInAListMemberIsOneOrRefusedInTheServersWords) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::string session = LogIn(erpscale::kScaleUser);
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"/vantoq/goods_class_sales_data.card",
+         R"({"class_name":"brand","date_type":"month","class_ids":["B1","b1","B1 "],"sum_type":"class_sum"})"},
+        {"/vantoq/goods_stock_data.card", R"({"class_name":"category","class_ids":["C1","c1","C1 "]})"},
+        {"/vantoq/rpt_sales_trend.get",
+         R"({"date_type":"7days","sum_type":"shop_sum","shop_ids":["ZT0000001","zt0000001","ZT0000001 "]})"},
+        {"/vantoq/rpt_sales_discount_trend.get",
+         R"({"date_type":"7days","sum_type":"shop_sum","shop_ids":["ZT0000001","zt0000001"]})"},
+        {"/vantoq/rpt_sale_outbound_trend.get",
+         R"({"date_type":"7days","sum_type":"customer_sum","customer_ids":["ZT0000004","zt0000004 "]})"},
+        {"/vantoq/rpt_sales_analyse.get",
+         R"({"date_type":"month","sum_type":"shop_sum","shop_ids":["ZT0000001","zt0000001","ZT0000001 "]})"},
+        {"/vantoq/goods.overview.retail",
+         R"({"goods_id":"ZG0000001","customers":["ZT0000001","ZT0000001"]})"},
+        {"/vantoq/pfgoods.overview.sales",
+         R"({"goods_id":"ZG0000001","warehouses":["ZW0000001","ZW0000001"]})"},
+        {"/vantoq/pfboss.home",
+         R"({"begin_date":"2024-03-01","end_date":"2024-03-31","data_names":["a","a","A "]})"},
+    };
+    for (const auto& [route, body] : cases) {
+        const std::string path(route);
+        const Outcome o = Send(table.at(path), path, std::string(body), session);
+        EXPECT_EQ(UniversalFault(o), "") << path << " " << o.body.substr(0, 300);
+        // The overviews' id tables refuse a repeat by name; the others count it once.
+        if (o.errcode != 0)
+            EXPECT_TRUE(o.errmsg.find("中有重复的值: ") != std::string::npos) << path << " " << o.body;
+    }
 }
 
 template <class SliceIndex>
