@@ -1088,8 +1088,9 @@ std::vector<FilterDecl> SaleLineFilters(const std::string& bill, const std::stri
                 CustomerIdFilters(),
                 GoodsIdFilters(),
                 links,
-                // A bill that was never audited reads as not audited, as its state column shows it.
-                {State("isnull(a.Posted, 0) = @state")},
+                // A bill that was never audited reads as not audited, as its state column shows it;
+                // a state that is no number is 0, the lines of the unaudited bills.
+                LooseState({State("isnull(a.Posted, 0) = @state")}),
                 checks,
                 {DayFrom("created_begin", "a.Input_Date"), DayTo("created_end", "a.Input_Date"),
                  DayFrom("audited_begin", "a.PostedDate"), DayTo("audited_end", "a.PostedDate")}}));
@@ -1326,10 +1327,13 @@ const std::vector<FilterDecl>& RptGoodsRetailsalesDetailsListFilters() {
 }
 
 // The goods of the ranking are the goods view's; the order rule and the cut are the procedure's own.
+// The order rule is read loosely: a value that is no text is the empty one, which names no rule,
+// so the ranking goes by amount, largest first.
 const std::vector<FilterDecl>& RptGoodsRetailsalesRankListFilters() {
     static const std::vector<FilterDecl> filters = [] {
         FilterDecl order_rule = Own("order_rule");
         order_rule.sql_default = "'amount_down'";
+        order_rule.lenient = true;
         FilterDecl max_count = Own("max_count", "int64");
         max_count.sql_type = "int";
         max_count.sql_default = "10";

@@ -165,14 +165,16 @@ void SQLFillFilterParamsTables(Session& db, const IdsTables& tables) {
     for (const auto& [name, table] : tables) {
         const std::string column = table.IdField.empty() ? std::string("id") : QuoteIdent(table.IdField);
         db.Exec("CREATE TABLE " + name + "(" + column + " varchar(100) primary key)");
+        // Every filler's ids go in once, whoever read them.
+        const std::vector<std::string> ids = WithoutRepeats(table.Datas);
         // Many rows per statement: a list of thousands of ids must not cost thousands of round trips.
-        for (size_t start = 0; start < table.Datas.size(); start += kRowsPerInsert) {
-            const size_t end = std::min(table.Datas.size(), start + kRowsPerInsert);
+        for (size_t start = 0; start < ids.size(); start += kRowsPerInsert) {
+            const size_t end = std::min(ids.size(), start + kRowsPerInsert);
             std::string sql = "INSERT INTO " + name + "(" + column + ")VALUES(?)";
-            std::vector<Value> args{Value(table.Datas[start])};
+            std::vector<Value> args{Value(ids[start])};
             for (size_t i = start + 1; i < end; ++i) {
                 sql += ",(?)";
-                args.emplace_back(table.Datas[i]);
+                args.emplace_back(ids[i]);
             }
             db.Exec(sql, std::move(args));
         }

@@ -93,7 +93,8 @@ void CheckFilterInt(std::string_view key, const zucommon::util::Json& value);
 void CheckIdTableIds(std::string_view what, const std::vector<std::string>& ids);
 
 /// SQLFillFilterParamsTables: creates each id table (one varchar(100) primary-key column) and
-/// inserts its ids. Run it in the transaction of the procedure that reads the tables. Throws
+/// inserts its ids, an id named again (as the key compares: letter case and trailing blanks aside)
+/// once, so that a list naming one twice is never the key's failure. Run it in the transaction of the procedure that reads the tables. Throws
 /// zucommon::util::Error "列表中的值不能超过100个字节(50个汉字)" (errcode 400) before any statement when an
 /// id is wider than the column, else the first DbError; later tables are not made.
 void SQLFillFilterParamsTables(Session& db, const IdsTables& tables);

@@ -35,15 +35,21 @@ using zucommon::util::JsonObject;
 
 constexpr std::string_view kChartsFile = "retailsale_trend.json";
 
-// The body is a free map; only an object will do.
+// The body is a free map; only an object will do. Its kind of chart is converted loosely: a whole
+// number or a numeric text, and anything that does not convert counts as absent, one row a day.
+// The period is an object or none (today); the shop and goods lists are read by the filter reader.
 struct RetailsaleTrendRequest {
     JsonObject values;
+    int64_t data_type = 0;
+    JsonObject date_range;
 };
 
 void BindRecord(const Json& value, RetailsaleTrendRequest& out) {
     if (value.is_null()) return;
     if (!value.is_object()) throw zucommon::util::BindError("无效的请求");
     out.values = value.get_object();
+    out.data_type = zucommon::util::ClientLooseInt(out.values.if_contains("data_type"));
+    out.date_range = zucommon::util::ClientObject("date_range", out.values.if_contains("date_range"));
 }
 
 // The chart settings, held once a readable file gave them; a missing or broken file gives no
@@ -208,12 +214,11 @@ void ForgetRetailsaleTrendChartsForTest() {
 }
 
 Reply RetailsaleTrendGet(Request& r) {
-    const JsonObject in = r.Bind<RetailsaleTrendRequest>().values;
+    const RetailsaleTrendRequest request = r.Bind<RetailsaleTrendRequest>();
+    const JsonObject& in = request.values;
     const JsonObject settings = ChartSettings();
-    const Json* kind_value = in.if_contains("data_type");
-    const int64_t kind = zucommon::util::ClientInt("data_type", kind_value);
-    const JsonObject range = zucommon::util::ClientObject("date_range", in.if_contains("date_range"));
-    const auto ranges = zucommon::util::GetDateRangesByDTypeFromDateRange(range);
+    const int64_t kind = request.data_type;
+    const auto ranges = zucommon::util::GetDateRangesByDTypeFromDateRange(request.date_range);
     const auto& now = ranges.current;
     // A range without an end, or one that ends before it begins, names no days to draw.
     if (now.from.IsZero() || now.to.IsZero() || now.to.unix_seconds < now.from.unix_seconds)

@@ -73,6 +73,10 @@ enum class Reading {
     kRecordList,
     kRequiredDay,  // a day that must be sent: as kDay; none (empty or null) is refused as missing
     kChoice,       // one of the route's numbered choices: any value but none (null) is refused
+    // a list filter's ids: a text is its words, a number one id, an empty object none; only a NUL
+    // is refused naming the member (an id past the id table's column is refused in words of its
+    // own), and a boolean either names one id or is refused, never read as no ids
+    kIds,
 };
 
 // The values of the table, as JSON texts.
@@ -110,6 +114,9 @@ std::optional<bool> RefusesNamed(Reading reading, size_t i) {
         case Reading::kText:
             if (long_text) return std::nullopt;
             return v == "[1]" || v == "{}" || nul;
+        case Reading::kIds:
+            if (v == "true") return std::nullopt;
+            [[fallthrough]];
         case Reading::kLooseText:
             if (long_text) return std::nullopt;
             return nul;
@@ -680,6 +687,48 @@ constexpr ListMember kListMembers[] = {
     {"/rpt_order.list", "audited_begin", Reading::kLoose},
     {"/rpt_order.list", "audited_end", Reading::kLoose},
     {"/rpt_order.list", "date_range", Reading::kLoose},
+    // The retail and wholesale reports, from their filter tables: texts, list filters of ids, the
+    // ranking's order rule (a value that is no text names no rule), the line reports' state (no
+    // number is 0) and the return rates' customer (read leniently as text: a list has none).
+    {"/rpt_shop_perf.list", "keywords", Reading::kText},
+    {"/rpt_shop_perf.list", "shops", Reading::kIds},
+    {"/rpt_shop_perf.list", "shop_brands", Reading::kIds},
+    {"/rpt_shop_retailsales_perf.list", "shops", Reading::kIds},
+    {"/rpt_shop_retailsales_perf.list", "order_rule", Reading::kLoose},
+    {"/rpt_goods_retailsales_details.list", "keywords", Reading::kText},
+    {"/rpt_goods_retailsales_details.list", "goodses", Reading::kIds},
+    {"/rpt_goods_retailsales_details.list", "order_rule", Reading::kLoose},
+    {"/rpt_goods_retailsales_rank.list", "order_rule", Reading::kLoose},
+    {"/rpt_goods_retailsales_rank.list", "goods_name", Reading::kText},
+    {"/rpt_goods_retailsales_rank.list", "suppliers", Reading::kIds},
+    {"/rpt_goods_pf_rank.list", "order_rule", Reading::kLoose},
+    {"/rpt_goods_pf_rank.list", "goods_name", Reading::kText},
+    {"/rpt_goods_pf_rank.list", "customers", Reading::kIds},
+    {"/rpt_skc_shouqing.list", "serieses", Reading::kIds},
+    {"/rpt_retail_income_v2.list", "date_begin", Reading::kDay},
+    {"/rpt_retail_income_v2.list", "date_end", Reading::kDay},
+    {"/rpt_retail_income_v2.list", "suppliers", Reading::kIds},
+    {"/rpt_retailsales_receipt_details.list", "cities", Reading::kIds},
+    {"/rpt_retailsales_bill.list", "keywords", Reading::kText},
+    {"/rpt_retailsales_bill.list", "bill_code", Reading::kText},
+    {"/rpt_retailsales_bill.list", "regions", Reading::kIds},
+    {"/rpt_retailsales_everyday.list", "provinces", Reading::kIds},
+    {"/rpt_nonout_customer.list", "manufacturers", Reading::kIds},
+    {"/rpt_sale_stock.list", "keywords", Reading::kText},
+    {"/rpt_sale_stock.list", "warehouses", Reading::kIds},
+    {"/rpt_sale_stock.list", "newolds", Reading::kIds},
+    {"/rpt_retail_zrxszz.list", "shop_groups", Reading::kIds},
+    {"/rpt_retail_ztxszd.list", "goodses", Reading::kIds},
+    {"/rpt_sale_outbound.list", "bill_code", Reading::kText},
+    {"/rpt_sale_outbound.list", "salesmans", Reading::kIds},
+    {"/rpt_sale_outbound.list", "state", Reading::kLoose},
+    {"/rpt_sale_outbound.list", "created_begin", Reading::kDay},
+    {"/rpt_sale_inbound_return.list", "return_code", Reading::kText},
+    {"/rpt_sale_inbound_return.list", "state", Reading::kLoose},
+    {"/rpt_sale_distribute.list", "outbound_code", Reading::kText},
+    {"/rpt_sale_distribute.list", "state", Reading::kLoose},
+    {"/rpt_pfdaybalance.list", "warehouses", Reading::kIds},
+    {"/rpt_pfcustomer_return_data.list", "customer_id", Reading::kLooseText},
 };
 
 // The report lists' own filters, from the filter tables of their reports: each text of its
@@ -810,10 +859,7 @@ struct Awaiting {
     std::string_view route, member, value, seen;
 };
 const std::vector<Awaiting>& AwaitingReadings() {
-    static const std::vector<Awaiting> cases = {
-        // Shop bills: the shop a refusal names is shown whole.
-        {"/shop_retailsale.set", "*", "long", "errmsg of 4028 characters"},
-    };
+    static const std::vector<Awaiting> cases = {};
     return cases;
 }
 

@@ -204,11 +204,13 @@ TEST_F(RptPfDayBalanceTsql, PeriodsAndFailures) {
         R"({"datas":[{"bgColor":"tableh","datas":["单据类型","单数","数量"],"textAligns":["center","center","center"]}]}],)"
         R"("errcode":0,"extra":null})");
 
-    // A warehouse named twice breaks the id table's key: the database's error, and the pool
-    // serves the next request.
-    const auto twice = Post(RptPfDayBalanceList, Body(R"(,"warehouses":["W1","W1"])"));
-    EXPECT_EQ(twice.errcode(), 500) << twice.body;
-    EXPECT_EQ(Post(RptPfDayBalanceList, Body(R"(,"warehouses":["W1"])")).errcode(), 0);
+    // A warehouse named twice, also in another letter case or with a trailing blank, is one
+    // warehouse: the day of W1.
+    const auto once = Post(RptPfDayBalanceList, Body(R"(,"warehouses":["W1"])"));
+    ASSERT_EQ(once.errcode(), 0) << once.body;
+    for (const char* twice : {R"(["W1","W1"])", R"(["W1","w1"])", R"(["W1","W1 "])"})
+        EXPECT_EQ(Post(RptPfDayBalanceList, Body(std::string(R"(,"warehouses":)") + twice)).body, once.body)
+            << twice;
     EXPECT_EQ(Post(RptPfDayBalanceList, R"({"filter":[1]})").errcode(), 400);
     // An empty object names no warehouses: the day of every warehouse the user may see.
     EXPECT_EQ(Post(RptPfDayBalanceList, Body(R"(,"warehouses":{})")).body, Post(RptPfDayBalanceList, Body("")).body);

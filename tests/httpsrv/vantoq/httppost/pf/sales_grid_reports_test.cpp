@@ -338,6 +338,9 @@ TEST_F(SalesGridReportsTest, TheReturnRatesNeedACustomer) {
         {R"({"filter":{}})", "缺少customer_id参数"},
         {R"({"filter":{"customer_id":""}})", "缺少customer_id参数"},
         {R"({"filter":{"customer_id":null}})", "缺少customer_id参数"},
+        // Read leniently as text: a list or an object has none, so names no customer.
+        {R"({"filter":{"customer_id":[1]}})", "缺少customer_id参数"},
+        {R"({"filter":{"customer_id":{}}})", "缺少customer_id参数"},
     };
     for (const bool session : {false, true}) {
         if (session) LogIn("U1");

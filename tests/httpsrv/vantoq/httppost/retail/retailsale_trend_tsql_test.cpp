@@ -131,6 +131,30 @@ TEST_F(RetailsaleTrendTsql, RefusalsInTheirOrder) {
     EXPECT_EQ(Post(RetailsaleTrendGet, R"({"shops":{}})").body, Post(RetailsaleTrendGet, "{}").body);
 }
 
+// The kind of chart converts loosely: a whole number or a numeric text; anything that does not
+// convert counts as absent, one row a day. A period that is no object is refused, never read as today.
+TEST_F(RetailsaleTrendTsql, TheKindOfChartIsReadLoosely) {
+    struct Case {
+        std::string data_type;
+        const char* key;  // of the rows: "date" a day each, "month" a month each
+    };
+    const Case cases[] = {{R"("abc")", "date"}, {"[1]", "date"},    {"{}", "date"},    {"null", "date"},
+                          {R"("")", "date"},    {R"(" 1")", "month"}, {"true", "month"},
+                          {R"("1")", "month"},  {"1", "month"}};
+    for (const Case& c : cases) {
+        const auto a = Post(RetailsaleTrendGet, R"({"data_type":)" + c.data_type +
+                                                    R"(,"date_range":{"dtype":9,"start":"2030-03-13","end":"2030-03-14"}})");
+        ASSERT_EQ(a.errcode(), 0) << c.data_type << " " << a.body;
+        EXPECT_TRUE(a.data().at("trends").as_array()[0].at("datas").as_array()[0].as_object().contains(c.key))
+            << c.data_type << " " << a.body;
+    }
+    for (const char* range : {R"("abc")", "[1]", "7", "true"}) {
+        const auto a = Post(RetailsaleTrendGet, std::string(R"({"date_range":)") + range + "}");
+        EXPECT_EQ(a.errcode(), 400) << range;
+        EXPECT_EQ(a.errmsg(), "无效的date_range参数") << range;
+    }
+}
+
 TEST_F(RetailsaleTrendTsql, ChartSettingsAreHeldOnceRead) {
     EXPECT_EQ(
         zucommon::util::ToJson(Post(RetailsaleTrendGet, "{}").data().at("trends").as_array()[1].at("charts")),

@@ -237,6 +237,10 @@ TEST_F(ShopRetailSaleTsql, PaymentLines) {
             "付款方式[02]的金额无效")
             << pay;
     EXPECT_EQ(Pays(id), "01=3.00/0.00");
+    // An amount or change sent as null or as an empty text is none, 0: a line of neither is skipped.
+    const std::string blank =
+        Add("L1", R"("pay_datas":[{"id":"03","amount":null,"balance":""},{"id":"04","amount":"","balance":2}],)");
+    EXPECT_EQ(Pays(blank), "04=0.00/2.00");
     const std::string paid = Add("L1", R"("pay_datas":[{"id":"01","amount":10}],)");
     ASSERT_EQ(Post(ShopRetailSaleDel, R"({"id":")" + paid + R"("})").errcode(), 0);
     EXPECT_EQ(Scalar("select count(*) from CheckPay where CheckID='" + paid + "'"), "0");
