@@ -1219,6 +1219,8 @@ const std::vector<FilterDecl>& RptPurchaseTrackListFilters() {
     static const std::vector<FilterDecl> filters = [] {
         FilterDecl scope = Own("date_scope", "int");
         scope.sql_default = "0";
+        // A scope that is no number is 0, the report's default scope.
+        scope.lenient = true;
         std::vector<FilterDecl> f = {Own("keywords"), Own("bill_code"), scope, DayArg("date_begin"),
                                      DayArg("date_end")};
         for (const char* ids :

@@ -649,8 +649,9 @@ constexpr ListMember kListMembers[] = {
     {"/rpt_order.list", "audited_begin", Reading::kLoose},
     {"/rpt_order.list", "audited_end", Reading::kLoose},
     {"/rpt_order.list", "date_range", Reading::kLoose},
-    // The purchase reports convert their audited and finished states loosely (a value that is no
-    // number is 0), the supplier list its state and its payable switch (one that is no flag is no),
+    // The purchase reports convert their audited and finished states and the tracking report its
+    // date scope loosely (a value that is no number is 0), the supplier list its state and its
+    // payable switch (one that is no flag is no),
     // and one goods' purchase history reads its goods as text (one that has none names no goods).
     {"/rpt_purchase_inbound.list", "state", Reading::kLoose},
     {"/rpt_purchase_order.list", "state", Reading::kLoose},
@@ -659,6 +660,7 @@ constexpr ListMember kListMembers[] = {
     {"/supplier.list", "state", Reading::kLoose},
     {"/supplier.list", "show_payable_money", Reading::kLoose},
     {"/rpt_one_goods_purch_detail.list", "goods_id", Reading::kLoose},
+    {"/rpt_purchase_track.list", "date_scope", Reading::kLoose},
 };
 
 // The operations on an audited sales order take their members at the top of the body, each a text
