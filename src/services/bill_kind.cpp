@@ -852,10 +852,15 @@ int64_t SaveState(const BillKind& kind, const zucommon::util::Json* value) {
 }
 
 std::string SaveBillDay(const BillKind& kind, const zucommon::util::Json* value) {
+    zucommon::util::Json first_ten;
     if (kind.short_day_refused && value != nullptr) {
         const auto text = zucommon::util::ClientDateMemberText(*value);
         const std::string day = text ? zucommon::util::TrimSpace(*text) : std::string();
         if (!day.empty() && day.size() < 10) zucommon::util::ThrowInvalidDate("bill_date");
+        // Words after the day are not part of it: a text that does not read whole is its first ten.
+        first_ten = day;
+        zucommon::util::KeepDayOfFirstTen(first_ten);
+        if (first_ten.get_string() != day) value = &first_ten;
     }
     return kind.bill_day == BillDayForm::kAsSent ? zucommon::util::ClientDayTime("bill_date", value)
                                                  : zucommon::util::ClientDay("bill_date", value);

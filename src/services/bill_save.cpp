@@ -266,6 +266,9 @@ enum class LineReading {
     kText,   // a text: a number as its decimal text; a list, an object or a NUL is refused naming it
     kMoney,  // money: empty or null is none; a value that is no money is refused in the goods' words
     kDay,    // a day, with its time when it has one: a text that is no date is refused naming it
+    // a bill quantity (BillQuantityOf): a value that is no whole number of the quantity columns,
+    // absent or null included, is refused in the goods' words, never saved as 0
+    kQuantity,
 };
 struct LineMember {
     std::string_view key;
@@ -275,6 +278,9 @@ struct LineMember {
     std::string_view word = {};  // money: the word its refusal names it by
     int work_width = 0;          // the work table column it passes through (0: checked where stored)
     std::string GoodsLine::*empty_when_absent = nullptr;  // a text that is "" rather than NULL
+    // A member of each of the line's cells (`detail`) rather than of the line.
+    std::optional<std::string> SizeCell::*cell_text = nullptr;
+    std::optional<int64_t> SizeCell::*cell_quantity = nullptr;
 };
 const LineMember kLineMembers[] = {
     {"goods_id", LineReading::kText, &GoodsLine::goods_id, nullptr, {}, kIdWidth},
@@ -284,10 +290,14 @@ const LineMember kLineMembers[] = {
     {"remark", LineReading::kText, &GoodsLine::remark},
     {"delivery_date", LineReading::kDay, &GoodsLine::delivery_date, nullptr, {}, kShortWidth},
     {"salesman_id", LineReading::kText, nullptr, nullptr, {}, kShortWidth, &GoodsLine::salesman_id},
+    {"color_id", LineReading::kText, nullptr, nullptr, {}, kIdWidth, nullptr, &SizeCell::color_id},
+    {"size_id", LineReading::kText, nullptr, nullptr, {}, kIdWidth, nullptr, &SizeCell::size_id},
+    {"quantity", LineReading::kQuantity, nullptr, nullptr, {}, 0, nullptr, nullptr, &SizeCell::quantity},
 };
-// A cell's colour and size are texts of the work table's id width; its quantity a bill quantity
-// (BillQuantityOf): a value that is no whole number of the quantity columns, absent or null
-// included, is refused, never saved as 0.
+
+bool IsCellMember(const LineMember& m) {
+    return m.cell_text != nullptr || m.cell_quantity != nullptr;
+}
 
 void ReadLineMember(const LineMember& m, const zucommon::util::JsonObject& o, GoodsLine& line) {
     const Json* v = Member(o, m.key);
@@ -308,8 +318,22 @@ void ReadLineMember(const LineMember& m, const zucommon::util::JsonObject& o, Go
             if (line.*m.text && !(line.*m.text)->empty())
                 line.*m.text = zucommon::util::ClientDayTime(m.key, *(line.*m.text));
             break;
+        case LineReading::kQuantity:
+            return;
     }
     if (m.work_width > 0 && m.text != nullptr) RequireWorkWidth(m.key, line.*m.text, m.work_width);
+}
+
+// A member of one of the line's cells, read as the line's declaration gives it.
+void ReadCellMember(const LineMember& m, const zucommon::util::JsonObject& o, const GoodsLine& line,
+                    SizeCell& cell) {
+    const Json* v = Member(o, m.key);
+    if (m.reading == LineReading::kQuantity) {
+        cell.*m.cell_quantity = BillQuantityOf(v, line.goods_id.value_or(""));
+        return;
+    }
+    cell.*m.cell_text = TextOf(v, m.key);
+    if (m.work_width > 0) RequireWorkWidth(m.key, cell.*m.cell_text, m.work_width);
 }
 
 std::vector<GoodsLine> ReadGoodsLines(const Json& detail, std::string_view no_lines_text,
@@ -326,6 +350,7 @@ std::vector<GoodsLine> ReadGoodsLines(const Json& detail, std::string_view no_li
             throw Error(zucommon::util::InvalidParamText("detail"), 400);
         if (cells == nullptr || cells->is_null() || cells->get_array().empty()) continue;
         for (const LineMember& m : kLineMembers) {
+            if (IsCellMember(m)) continue;
             ReadLineMember(m, o, line);
             // Every refusal after the goods names it, so a line without one is refused first.
             if (m.text == &GoodsLine::goods_id && (!line.goods_id || line.goods_id->empty()))
@@ -337,11 +362,8 @@ std::vector<GoodsLine> ReadGoodsLines(const Json& detail, std::string_view no_li
         for (const Json& c : cells->get_array()) {
             const auto& co = LineObject(c, "detail");
             SizeCell cell;
-            cell.color_id = TextOf(Member(co, "color_id"), "color_id");
-            cell.size_id = TextOf(Member(co, "size_id"), "size_id");
-            RequireWorkWidth("color_id", cell.color_id, kIdWidth);
-            RequireWorkWidth("size_id", cell.size_id, kIdWidth);
-            cell.quantity = BillQuantityOf(Member(co, "quantity"), line.goods_id.value_or(""));
+            for (const LineMember& m : kLineMembers)
+                if (IsCellMember(m)) ReadCellMember(m, co, line, cell);
             line.cells.push_back(std::move(cell));
         }
         out.push_back(std::move(line));

@@ -140,10 +140,7 @@ void ReadFilterDays(zucommon::util::JsonObject& filter, const std::vector<zucomm
         if (std::find(leave.begin(), leave.end(), key) != leave.end()) continue;
         auto* v = filter.if_contains(key);
         if (v == nullptr || v->is_null()) continue;
-        if (def.contains("day_first_ten") && v->is_string() && v->get_string().size() > 10 &&
-            !zucommon::util::ReadClientDate(v->get_string())) {
-            *v = std::string(v->get_string().subview(0, 10));
-        }
+        if (def.contains("day_first_ten")) zucommon::util::KeepDayOfFirstTen(*v);
         std::string day = zucommon::util::ClientDay(key, v);
         if (day.empty())
             filter.erase(key);

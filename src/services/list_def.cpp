@@ -13,6 +13,7 @@
 #include "services/pay_lines.h"
 #include "services/price_payway.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/error.h"
 
 namespace services {
@@ -87,6 +88,11 @@ ListDef ForCaller(const ListDef& def, bool amount) {
 void ApplyPeriod(const ListDef& def, JsonObject& filter, common::dbutil::Session& db, std::string_view user) {
     const ListPeriod period = Period(def);
     if (period == ListPeriod::kNone) return;
+    // A bound the period rule keeps as the client sent it is read by the filter's own day reading.
+    for (const FilterDecl& f : def.filters)
+        if (f.day_first_ten)
+            if (auto* v = filter.if_contains(f.key.empty() ? f.param : f.key))
+                zucommon::util::KeepDayOfFirstTen(*v);
     const auto text = [&](std::string_view key) {
         const auto* v = filter.if_contains(key);
         return v != nullptr && v->is_string() ? std::string(v->get_string()) : std::string();
@@ -261,17 +267,44 @@ std::vector<zucommon::util::JsonObject> FilterDefs(const std::vector<FilterDecl>
     return out;
 }
 
-std::optional<int64_t> FilterInteger(const std::vector<FilterDecl>& filters, std::string_view param,
-                                     const zucommon::util::JsonObject& filter) {
+namespace {
+
+// The value the call passes for declared filter `param`, its kind checked as the call checks it;
+// nullptr when it passes none.
+const zucommon::util::Json* DeclaredFilterValue(const std::vector<FilterDecl>& filters,
+                                                std::string_view param,
+                                                const zucommon::util::JsonObject& filter) {
     const auto f =
         std::find_if(filters.begin(), filters.end(), [&](const FilterDecl& d) { return d.param == param; });
     if (f == filters.end()) throw zucommon::util::Error("无效的名称: " + std::string(param));
     const std::string key = f->key.empty() ? f->param : f->key;
     const zucommon::util::Json* value = filter.if_contains(key);
     if (value == nullptr && f->default_value) value = &*f->default_value;
-    if (value == nullptr) return std::nullopt;
+    if (value == nullptr) return nullptr;
     common::dbutil::RequireFilterKind(key, f->param_type, FilterSqlType(*f) == "int", f->lenient, *value);
+    return value;
+}
+
+}  // namespace
+
+std::optional<int64_t> FilterInteger(const std::vector<FilterDecl>& filters, std::string_view param,
+                                     const zucommon::util::JsonObject& filter) {
+    const zucommon::util::Json* value = DeclaredFilterValue(filters, param, filter);
+    if (value == nullptr) return std::nullopt;
     return zucommon::util::CastInt64(*value);
+}
+
+bool FilterFlag(const std::vector<FilterDecl>& filters, std::string_view param,
+                const zucommon::util::JsonObject& filter) {
+    const zucommon::util::Json* value = DeclaredFilterValue(filters, param, filter);
+    return value != nullptr && zucommon::util::CastBool(*value);
+}
+
+std::string FilterText(const std::vector<FilterDecl>& filters, std::string_view param,
+                       const zucommon::util::JsonObject& filter) {
+    const zucommon::util::Json* value = DeclaredFilterValue(filters, param, filter);
+    if (value == nullptr) return {};
+    return zucommon::util::CastString(*value);
 }
 
 std::vector<std::string> ListOutFields(const ListDef& def, const std::vector<std::string>& outfields,

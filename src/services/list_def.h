@@ -285,6 +285,12 @@ std::vector<zucommon::util::JsonObject> FilterDefs(const std::vector<FilterDecl>
 /// handler that also decides by the member reads it here, so that it reads what the procedure gets.
 std::optional<int64_t> FilterInteger(const std::vector<FilterDecl>& filters, std::string_view param,
                                      const zucommon::util::JsonObject& filter);
+/// The same for a declared flag: whether the call passes it as true.
+bool FilterFlag(const std::vector<FilterDecl>& filters, std::string_view param,
+                const zucommon::util::JsonObject& filter);
+/// The same for a declared text filter: its text as the call binds it ("" when it passes none).
+std::string FilterText(const std::vector<FilterDecl>& filters, std::string_view param,
+                       const zucommon::util::JsonObject& filter);
 
 /// The output fields of `in` that `def` offers and `hidden` does not hold (the column map, the
 /// page columns, the pay way columns, the runner's row keys); any other name is left out, so that

@@ -99,11 +99,18 @@ std::vector<FilterDecl> Lenient(std::vector<FilterDecl> filters) {
     return filters;
 }
 
-// The filters of a list whose `state` and `finish_state` convert loosely: a value that is no number
-// counts as 0, the unaudited or unfinished bills.
+// The filters of a list whose `state` and `finish_state` (or `finished`) convert loosely: a value
+// that is no number counts as 0, the unaudited or unfinished bills.
 std::vector<FilterDecl> LooseState(std::vector<FilterDecl> filters) {
     for (FilterDecl& f : filters)
-        if (f.param == "state" || f.param == "finish_state") f.lenient = true;
+        if (f.param == "state" || f.param == "finish_state" || f.param == "finished") f.lenient = true;
+    return filters;
+}
+
+// The day filters of a list whose procedure keeps the first ten characters of a day it is sent.
+std::vector<FilterDecl> DaysOfFirstTen(std::vector<FilterDecl> filters) {
+    for (FilterDecl& f : filters)
+        if (f.param_type == "date") f.day_first_ten = true;
     return filters;
 }
 
@@ -875,7 +882,7 @@ std::vector<FilterDecl> PurchaseBillFilters(const std::string& id, bool purchase
     return Joined({head,
                    {Text("warehouse_id", "a.Warehouse_No = @warehouse_id"),
                     Text("supplier_id", "a.Supply_No = @supplier_id")},
-                   LooseState(StateAndDays("a.Receipt_Date")),
+                   DaysOfFirstTen(LooseState(StateAndDays("a.Receipt_Date"))),
                    {Text("cuser_id", "a.Operator = @cuser_id"),
                     Text("manufacturer_id", "g.manufacturer = @manufacturer_id")},
                    PurchaseGoodsFilters("g.Goods_No")});
@@ -1150,7 +1157,7 @@ std::vector<FilterDecl> PurchaseLineFilters(const std::string& bill, const std::
     for (FilterDecl d : {DayFrom("created_begin", "a.Input_Date"), DayTo("created_end", "a.Input_Date"),
                          DayFrom("audited_begin", "a.PostedDate"), DayTo("audited_end", "a.PostedDate")})
         f.push_back(std::move(d));
-    return Where(std::move(f));
+    return Where(LooseState(std::move(f)));
 }
 
 }  // namespace
@@ -1216,6 +1223,8 @@ const std::vector<FilterDecl>& RptPurchaseTrackListFilters() {
     static const std::vector<FilterDecl> filters = [] {
         FilterDecl scope = Own("date_scope", "int");
         scope.sql_default = "0";
+        // A scope that is no number is 0, the report's default scope.
+        scope.lenient = true;
         std::vector<FilterDecl> f = {Own("keywords"), Own("bill_code"), scope, DayArg("date_begin"),
                                      DayArg("date_end")};
         for (const char* ids :

@@ -99,6 +99,11 @@ std::optional<ClientDate> ReadClientDate(std::string_view text) {
     return d;
 }
 
+void KeepDayOfFirstTen(Json& value) {
+    if (value.is_string() && value.get_string().size() > 10 && !ReadClientDate(value.get_string()))
+        value = std::string(value.get_string().subview(0, 10));
+}
+
 std::string ClientDayText(const ClientDate& d) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.day.year()),

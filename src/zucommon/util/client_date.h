@@ -48,6 +48,11 @@ std::optional<std::string> ClientDateMemberText(const Json& value);
 /// anything else.
 CastTime LooseClientTime(const Json& value);
 
+/// KeepDayOfFirstTen: for a member whose day is its first ten characters (year-month-day): a text
+/// longer than ten that does not read as a date whole is cut to those ten, so that a day followed
+/// by other words is that day; any other value is left as it is.
+void KeepDayOfFirstTen(Json& value);
+
 /// ClientDay: the normal form "yyyy-mm-dd" of the date a client sent under `key`; "" for an empty
 /// or blank text (each caller has its own reading of no day). Throws Error "无效的日期格式: <key>"
 /// (errcode 400) for a text that does not read.

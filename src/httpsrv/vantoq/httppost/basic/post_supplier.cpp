@@ -159,6 +159,8 @@ bool SelectMode(const JsonObject& filter) {
     return IsSelectFilter(filter);
 }
 
+const services::ListDef& List();
+
 // A select shows the columns the option names; the payable money is computed only where it may
 // be shown and the user holds its rule.
 std::optional<Json> PrepareList(const services::ListPrepareFor& p) {
@@ -169,8 +171,7 @@ std::optional<Json> PrepareList(const services::ListPrepareFor& p) {
         if (datas == "code_name") p.in.OutFields = {"id", "avatar_url", "code", "name"};
         if (datas == "code_name_debt") p.in.OutFields = {"id", "avatar_url", "code", "name", "payable_money"};
     }
-    if (const Json* show = p.in.Filter.if_contains(kShowPayable);
-        zucommon::util::ClientFlag(kShowPayable, show) &&
+    if (services::FilterFlag(List().filters, kShowPayable, p.in.Filter) &&
         !(money && services::HasPermission(p.db, p.user_id, kPermSupplier, kShowPayable).granted))
         p.in.Filter.erase(kShowPayable);
     return std::nullopt;
@@ -195,10 +196,12 @@ const services::ListDef& List() {
                     {"contact"},
                     {"tel"},
                     {"mobile"},
-                    {"state", "int"},
+                    // The list converts its state and its switch loosely: a value that is no
+                    // number counts as 0, one that is no flag as no.
+                    {.param = "state", .param_type = "int", .lenient = true},
                     {"created_begin", "date"},
                     {"created_end", "date"},
-                    {"show_payable_money", "bool"},
+                    {.param = "show_payable_money", .param_type = "bool", .lenient = true},
                     {"group_id"}},
         .mode = services::ListMode::kFirstGeneration,
         .page_columns = {"rptid", "id", "ordidx", "code", "name", "contact", "tel", "mobile", "avatar_url",

@@ -10,7 +10,6 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/report_reply.h"
-#include "httpsrv/vantoq/request_fields.h"
 #include "services/permission.h"
 #include "services/report_def.h"
 #include "zucommon/util/cast.h"
@@ -24,8 +23,11 @@ namespace {
 using services::ReportColumn;
 using zucommon::util::Json;
 
+const services::ReportDef& Def();
+
+// The goods is read as the call binds it: a value that has no text names no goods.
 std::string GoodsId(const zucommon::model::RptQueryInput& in) {
-    return DataText(in.Filter, "goods_id");
+    return services::FilterText(Def().list.filters, "goods_id", in.Filter);
 }
 
 void RequireGoods(zucommon::model::RptQueryInput& in, services::ReportDef&) {
@@ -60,7 +62,7 @@ const services::ReportDef& Def() {
         d.list.procedure = "p_rpt_one_goods_purch_detail_list";
         d.list.columns = services::ColumnMap(columns);
         d.list.default_items = services::ColumnIds(columns);
-        d.list.filters = {{"keywords"}, {"goods_id"}};
+        d.list.filters = {{"keywords"}, {.param = "goods_id", .lenient = true}};
         d.module = "rpt_one_goods_purch_detail";
         d.trims = {{std::string(services::rule::kShowPrice), {"price", "amount"}}};
         d.sums = {"quantity", "amount"};

@@ -808,6 +808,18 @@ constexpr ListMember kReportMembers[] = {
     {"/rpt_one_item_goods_stock.list", "perm_id", Reading::kLooseText},
     {"/rpt_warehouse_zk.list", "date_begin", Reading::kDay},
     {"/rpt_warehouse_zk.list", "date_end", Reading::kDay},
+    // The purchase reports convert their audited and finished states and the tracking report its
+    // date scope loosely (a value that is no number is 0), the supplier list its state and its
+    // payable switch (one that is no flag is no),
+    // and one goods' purchase history reads its goods as text (one that has none names no goods).
+    {"/rpt_purchase_inbound.list", "state", Reading::kLoose},
+    {"/rpt_purchase_order.list", "state", Reading::kLoose},
+    {"/rpt_purchase_order.list", "finished", Reading::kLoose},
+    {"/rpt_purchase_outbound_return.list", "state", Reading::kLoose},
+    {"/supplier.list", "state", Reading::kLoose},
+    {"/supplier.list", "show_payable_money", Reading::kLoose},
+    {"/rpt_one_goods_purch_detail.list", "goods_id", Reading::kLoose},
+    {"/rpt_purchase_track.list", "date_scope", Reading::kLoose},
 };
 
 // The operations on an audited sales order take their members at the top of the body, each a text
@@ -851,6 +863,22 @@ constexpr std::string_view kPlainRecords[] = {
     R"("out_warehouse_id":"ZW0000001","in_warehouse_id":"ZW0000002","out_shop_id":"ZT0000001",)"
     R"("in_shop_id":"ZT0000002","bill_date":"2030-05-02","amount":1,"detail":[{"goods_id":"ZG0000001",)"
     R"("price":50,"quantity":1,"detail":[{"color_id":"ZC0000001","size_id":"Z1","quantity":1}]}])",
+};
+
+// The plain records of the goods-bill adds that take more than the plain records above name: the
+// add's own route and the record it is tried with first, so that its goods line is walked too.
+// `setup` is what the stand-in data lacks for it, written before the record is tried.
+struct BillRecord {
+    std::string_view route;  // "/purchase_return_batch.add"
+    std::string_view setup;
+    std::string_view record;
+};
+constexpr BillRecord kBillRecords[] = {
+    // A batch return sends each goods back to its own supplier.
+    {"/purchase_return_batch.add",
+     "update dbo.Goods set Supply_No = 'ZV0000001' where Goods_No = 'ZG0000001'",
+     R"("warehouse_id":"ZW0000001","bill_date":"2030-05-02","detail":[{"goods_id":"ZG0000001","price":50,)"
+     R"("detail":[{"color_id":"ZC0000001","size_id":"Z1","quantity":1}]}])"},
 };
 
 // Cases that fail today in subsystems whose readings other changes build: route, member, value
@@ -1231,17 +1259,28 @@ protected:
             const auto add = table.find(path.substr(0, path.rfind('.')) + ".add");
             // A new record of the plain record through the family's add; its key, the id the add
             // answers, else the code it was sent; "" when the add refuses it.
+            std::string refused;
             const auto make = [&](std::string_view record) {
                 ++counts.requests;
                 const Outcome o = Send(add->second, add->first,
                                        R"({"fields":[],"data":{)" + Named(record, serial) + "}}", session);
-                if (!o.envelope || o.errcode != 0) return std::string();
+                if (!o.envelope || o.errcode != 0) {
+                    refused = o.errmsg.substr(0, 200);
+                    return std::string();
+                }
                 const std::string made = MadeId(o);
                 return made.empty() ? "R" + std::to_string(serial) : made;
             };
             bool made = false;
             if (add != table.end()) {
-                for (std::string_view record : kPlainRecords) {
+                std::vector<std::string_view> records;
+                for (const BillRecord& b : kBillRecords)
+                    if (add->first.ends_with(b.route)) {
+                        Db().Exec(std::string(b.setup));
+                        records.push_back(b.record);
+                    }
+                records.insert(records.end(), std::begin(kPlainRecords), std::end(kPlainRecords));
+                for (std::string_view record : records) {
                     if (const std::string key = make(record); !key.empty()) {
                         plain = std::string(record);
                         id = key;
@@ -1250,6 +1289,12 @@ protected:
                     }
                 }
             }
+            // A goods bill whose add takes none of the records walks no goods line: it needs a
+            // record of its own.
+            const testsupport::SaveReading* bill = SaveReadingOn(path);
+            if (verb == "add" && !made && bill != nullptr && bill->goods_lines)
+                failures.push_back("{\"" + path.substr(path.rfind('/')) + "\", \"detail\", R\"(-)\", R\"(" +
+                                   "no walk record the add takes: " + refused + ")\"},");
             std::vector<Member> members;
             for (const FamilyMember& f : kFamilyMembers)
                 if ((f.family == family || f.family == family + "." + verb) &&
@@ -1282,7 +1327,6 @@ protected:
                 session, counts, failures, awaiting_seen);
             // A bill of goods the add saved: each member of its goods line and of the line's cell,
             // alone.
-            const testsupport::SaveReading* bill = SaveReadingOn(path);
             if (verb == "add" && made && plain.find(R"("detail":)") != std::string::npos &&
                 (bill == nullptr || bill->goods_lines)) {
                 std::vector<Member> line_members;
@@ -1412,23 +1456,25 @@ TEST_F(MemberReadingsTsql, TheOperationsOnAnOrderReadTheirRecordsMembers) {
                 counts.members, counts.cases, counts.requests);
 }
 
-// The combined wholesale lists count only the first ten characters of a bill day: a day followed by
-// other words is that day; ten characters that name no day are refused as any unreadable day, and a
-// day shorter than ten characters is read as the day it names.
+// Days of which only the first ten characters count, and whether a list reads each (errcode 0) or
+// refuses it (400): a day followed by other words is that day; ten characters that name no day are
+// refused as any unreadable day, and a day shorter than ten characters is read as the day it names.
+struct FirstTenCase {
+    std::string_view day;
+    int errcode;
+};
+constexpr FirstTenCase kFirstTenDays[] = {
+    {"2030-05-02xyz", 0}, {"2030-05-02 星期四", 0}, {"2030-05-02 10:11:12", 0},
+    {"2030-5-2", 0},      {"2030-02-30xyz", 400},   {"2030-05-0x", 400},
+};
+
+// The combined wholesale lists count only the first ten characters of a bill day.
 TEST_F(MemberReadingsTsql, TheWholesaleListsCountTheFirstTenCharactersOfABillDay) {
     const RouteMap table = BuildPostTable(handler::AllPostTables());
     const std::string session = LogIn(erpscale::kScaleUser);
-    struct Case {
-        std::string_view day;
-        int errcode;
-    };
-    constexpr Case kCases[] = {
-        {"2030-05-02xyz", 0}, {"2030-05-02 星期四", 0}, {"2030-05-02 10:11:12", 0},
-        {"2030-5-2", 0},      {"2030-02-30xyz", 400},   {"2030-05-0x", 400},
-    };
     for (const char* list : {"/wholesale_bill.list", "/wholesale_bill_by_goods.list"})
         for (const char* key : {"billdate_begin", "billdate_end"})
-            for (const Case& c : kCases) {
+            for (const FirstTenCase& c : kFirstTenDays) {
                 const std::string path = "/vantoq" + std::string(list);
                 const Outcome o =
                     Send(table.at(path), path,
@@ -1702,6 +1748,53 @@ TEST_F(RequestMemberReadingsTsql, AValueNamedTwiceInAListMemberIsOneOrRefusedInT
         // The overviews' id tables refuse a repeat by name; the others count it once.
         if (o.errcode != 0)
             EXPECT_TRUE(o.errmsg.find("中有重复的值: ") != std::string::npos) << path << " " << o.body;
+    }
+}
+
+// The warehouse purchase lists count the first ten characters of their entry and bill days (the
+// bill day they begin from is the period rule's); the purchase receipts save the first ten
+// characters of their bill date, a shorter non-empty one refused.
+TEST_F(MemberReadingsTsql, TheWarehousePurchaseBillsCountTheFirstTenCharactersOfADay) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::string session = LogIn(erpscale::kScaleUser);
+    const auto post = [&](const std::string& path, const std::string& body) {
+        return Send(table.at("/vantoq" + path), "/vantoq" + path, body, session);
+    };
+    for (const char* list : {"/purchase_inbound.list", "/purchase_outbound_return.list"})
+        for (const char* key : {"created_begin", "created_end", "bill_end"})
+            for (const FirstTenCase& c : kFirstTenDays) {
+                const Outcome o = post(
+                    list, R"({"filter":{")" + std::string(key) + R"(":")" + std::string(c.day) + R"("}})");
+                EXPECT_EQ(o.errcode, c.errcode) << list << " " << key << " " << c.day << " " << o.body;
+                if (c.errcode == 400) EXPECT_EQ(o.errmsg, "无效的日期格式: " + std::string(key));
+            }
+    struct Saved {
+        std::string_view day;
+        std::string stored;  // "" when refused
+    };
+    const Saved kSaved[] = {{"2030-05-02xyz", "2030-05-02"},
+                            {"2030-05-02 星期四", "2030-05-02"},
+                            {"2030-05-02 10:11:12", "2030-05-02"},
+                            {"2030-5-2", ""},
+                            {"2030-02-30xyz", ""}};
+    for (const Saved& c : kSaved) {
+        const Outcome o = post("/purchase_inbound.add",
+                               R"({"fields":[],"data":{"warehouse_id":"ZW0000001","supplier_id":"ZV0000001",)"
+                               R"("bill_date":")" +
+                                   std::string(c.day) +
+                                   R"(","detail":[{"goods_id":"ZG0000001","price":50,"detail":[{"color_id":)"
+                                   R"("ZC0000001","size_id":"Z1","quantity":1}]}]}})");
+        if (c.stored.empty()) {
+            EXPECT_EQ(o.errmsg, "无效的日期格式: bill_date") << c.day << " " << o.body;
+            continue;
+        }
+        ASSERT_EQ(o.errcode, 0) << c.day << " " << o.body;
+        EXPECT_EQ(Db().QueryScalar("select convert(char(10), Receipt_Date, 120) from dbo.PuReceipt where "
+                                   "PuReceiptID = ?",
+                                   MadeId(o))
+                      .value_or(""),
+                  c.stored)
+            << c.day;
     }
 }
 
