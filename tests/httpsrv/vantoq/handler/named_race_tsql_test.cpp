@@ -423,6 +423,7 @@ constexpr Master kMasters[] = {
     {services::NamedKind::kBrand, "DictBrand", "Brand"},
     {services::NamedKind::kSalesman, "BuisnessMan", "BuisnessManID"},
     {services::NamedKind::kPayWay, "RetailPayment", "PaymentID"},
+    {services::NamedKind::kUser, "Right", "UserNo"},
 };
 
 // One statement counting, per check, the rows that break it: each column of the table of
@@ -1671,10 +1672,14 @@ TEST_F(NamedColumnsTsql, EveryColumnTheWritesFillWithCodesOfAKindIsInTheTableOfR
 
     // The codes of each kind, as the database compares them.
     std::map<std::string, std::set<K>> kinds_of;
+    // A user's code stands in the audit columns (cuserid, uuserid) of every application row the user
+    // wrote, which name no user a reader shows: the users' columns are the table's rows read by the
+    // user maintenance test, not this scan's.
     for (const auto& m : kMasters)
-        for (const auto row : Db().Query(std::string("select distinct upper(rtrim(") + m.column + ")) v from dbo.[" +
-                                         m.table + "]"))
-            kinds_of[row.Text("v")].insert(m.kind);
+        if (m.kind != K::kUser)
+            for (const auto row : Db().Query(std::string("select distinct upper(rtrim(") + m.column +
+                                             ")) v from dbo.[" + m.table + "]"))
+                kinds_of[row.Text("v")].insert(m.kind);
     const auto listed = [](K kind, const std::string& table, const std::string& column) {
         const K k = kind == K::kShop ? K::kCustomer : kind;
         for (const services::Reference& c : services::References())
