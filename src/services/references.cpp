@@ -266,9 +266,12 @@ constexpr Reference kRecordRows[] = {
     // The pictures attached to a customer or supplier record: the record's get lists them, and the
     // record's delete removes them.
     Attachments(K::kCustomer, kCustomerAttachmentType),
-    Attachments(K::kSupplier, kSupplierAttachmentType),  // A staff user's own rows: what the user may see and
-                                                         // change, the shops the user works in, the
-    // home apps. Left under the code, they would grant the next user of it what this one had.
+    Attachments(K::kSupplier, kSupplierAttachmentType),
+    // A staff user's own rows: what the user may see and change, its roles, the shops it works in,
+    // its home apps. Left under the code, they would grant the next user of it what this one had.
+    Own(K::kUser, "ztuser", "id", true),
+    Own(K::kUser, "ztuser_role", "user_id", true,
+        "the user's roles: they would grant the next user of the code"),
     Own(K::kUser, "RightCust", "UserNo", false, kUserRight),
     Own(K::kUser, "RightCustEdit", "UserNo", false, kUserRight),
     Own(K::kUser, "RightWare", "UserNo", false, kUserRight),
