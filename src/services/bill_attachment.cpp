@@ -13,6 +13,7 @@
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
+#include "services/bill_kind.h"
 #include "services/permission.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/files.h"
@@ -26,22 +27,15 @@ using zucommon::util::Error;
 
 constexpr std::string_view kTable = "dbo.BillAttachment";
 
+// The bill kinds' attachment types with their modules, and the two record types.
 const std::map<std::string_view, std::string_view>& Modules() {
-    static const std::map<std::string_view, std::string_view> modules = {
-        {"Wout", "sale_outbound"},
-        {"WReturn", "sale_inbound_return"},
-        {"WReceipt", "purchase_inbound"},
-        {"WPurchaseRtn", "purchase_outbound_return"},
-        {"WPurchase", "purchase"},
-        {"ShopReceiveBySuply", "shop_purchase_inbound"},
-        {"ShopReturnBySupply", "shop_purchase_outbound_return"},
-        {"CPayment", "receipt"},
-        {"Payments", "payment"},
-        {"CCharges", "receivable_fee"},
-        {"PayCharge", "payable_fee"},
-        {"AgentCustomer", "customer"},
-        {"ASupply", "supplier"},
-    };
+    static const std::map<std::string_view, std::string_view> modules = [] {
+        std::map<std::string_view, std::string_view> out{{kCustomerAttachmentType, "customer"},
+                                                         {kSupplierAttachmentType, "supplier"}};
+        for (const BillKind& kind : BillKinds())
+            if (!kind.attachment_type.empty()) out.emplace(kind.attachment_type, kind.attachment_module);
+        return out;
+    }();
     return modules;
 }
 

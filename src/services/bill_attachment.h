@@ -23,6 +23,11 @@ inline constexpr std::string_view kAttachmentBadPathText = "附件图片路径�
 inline constexpr std::string_view kAttachmentMissingFileText = "附件图片文件不存在";
 inline constexpr std::string_view kAttachmentMoveFailedText = "附件图片文件移动失败";
 
+/// BillAttachment.BillType of a customer's and a supplier's attachments (a bill kind's is its
+/// BillKind::attachment_type).
+inline constexpr std::string_view kCustomerAttachmentType = "AgentCustomer";
+inline constexpr std::string_view kSupplierAttachmentType = "ASupply";
+
 /// The module whose rule edit_att guards attachments of a bill type; empty for an unknown type.
 std::string_view BillAttachmentModule(std::string_view bill_type);
 

@@ -103,8 +103,10 @@ struct BillKind {
     // The id of unaudit_bill_type whose name an un-audit application of the kind's bills stores in
     // UnPostApply.BillType. Empty: no application names the kind's bills.
     std::string_view unaudit_type{};
-    // BillAttachment.BillType of the kind's attachments. Empty: its bills have none.
+    // BillAttachment.BillType of the kind's attachments, and the permission module whose edit_att
+    // rule guards them. Empty: its bills have none.
     std::string_view attachment_type{};
+    std::string_view attachment_module{};
     bool posted_time = true;  // the header has PostedTime beside PostedDate (outside "635"/"820")
     SaveStateReading save_state = SaveStateReading::kInteger;
     BillDayForm bill_day = BillDayForm::kDay;

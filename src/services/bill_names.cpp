@@ -46,6 +46,8 @@ const NamedTable& TableOf(NamedKind kind) {
     static const NamedTable salesman{
         "dbo.BuisnessMan.BuisnessManID",
         "select rtrim(BuisnessManID) text1 from BuisnessMan where BuisnessManID = ?", "导购"};
+    static const NamedTable user{"dbo.[Right].UserNo",
+                                 "select rtrim(UserNo) text1 from [Right] where UserNo = ?", "员工"};
     static const NamedTable pay_way{
         "DictPayway", "select rtrim(Payway) text1 from DictPayway where Payway = ?", "付款方式"};
     switch (kind) {
@@ -69,6 +71,8 @@ const NamedTable& TableOf(NamedKind kind) {
             return salesman;
         case NamedKind::kPayWay:
             return pay_way;
+        case NamedKind::kUser:
+            return user;
         case NamedKind::kBrand:
             break;
     }
@@ -189,7 +193,7 @@ bool NamedByBills(common::dbutil::Session& db, NamedKind kind, std::string_view 
     static const std::map<NamedKind, std::string> statements = [] {
         std::map<NamedKind, std::string> out;
         for (const NamedKind k : {K::kCustomer, K::kSupplier, K::kWarehouse, K::kCompany, K::kGoods,
-                                  K::kColor, K::kSizeGroup, K::kBrand, K::kSalesman, K::kPayWay})
+                                  K::kColor, K::kSizeGroup, K::kBrand, K::kSalesman, K::kPayWay, K::kUser})
             out.emplace(k, NamedBySql(k));
         return out;
     }();

@@ -39,6 +39,9 @@ enum class NamedKind {
     kSalesman,
     // Named by rows the server writes, never held: nothing refuses its delete (IsCheckedKind).
     kPayWay,
+    // A staff user (the ERP operator): the bills name their maker, and the user's own rows (rights,
+    // shops, home apps) go with it.
+    kUser,
 };
 
 /// Whether the kind is one of the goods dimension, held through the one coarse lock.

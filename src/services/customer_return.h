@@ -18,7 +18,6 @@ class Session;
 namespace services {
 
 inline constexpr std::string_view kReturnModule = "收退货单";
-inline constexpr std::string_view kReturnPrintType = "WReturn";
 inline constexpr std::string_view kReturnBuyoutRefused = "此单据有退货买断相关描述，没有权限审核。";
 inline constexpr std::string_view kDefaultPriceType = "补货";
 inline constexpr std::string_view kWareReceiveReturnUpdateDifference =

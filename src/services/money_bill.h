@@ -49,8 +49,7 @@ struct MoneyBill {
     std::span<const MoneyKey> keys;
     // The module(s) of add, set and del: with two, the first that grants the rule wins.
     std::vector<std::string> perm_ids;
-    bool set_audited_first = false;  // the set refuses an audited bill before the closing
-    std::string_view attachment_type;
+    bool set_audited_first = false;      // the set refuses an audited bill before the closing
     bool logged = false;                 // add, set and del write the ERP log under the kind's module
     bool log_party = false;              // F3 of add and set: the party taken
     std::string_view print_kind;         // print setting and template

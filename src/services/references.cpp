@@ -6,6 +6,7 @@
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
+#include "services/bill_attachment.h"
 #include "services/bill_kind.h"
 
 namespace services {
@@ -73,6 +74,10 @@ constexpr std::string_view kGoodsSupplier =
     "a goods' supplier: the goods get and the purchase entry show it; stored as sent, so the goods writes "
     "hold "
     "the supplier without requiring it";
+
+constexpr std::string_view kUserRight =
+    "the user's data rights: the next user of the code would be granted them";
+constexpr std::string_view kUserNameShown = "its get and list show the user's name through it";
 
 constexpr std::string_view kAttachmentShows =
     "its attachments: the get of the bill or record lists them, so the next of its number would show them "
@@ -260,8 +265,43 @@ constexpr Reference kRecordRows[] = {
     Refuses(K::kCompany, "Charges", "company_id"),
     // The pictures attached to a customer or supplier record: the record's get lists them, and the
     // record's delete removes them.
-    Attachments(K::kCustomer, "AgentCustomer"),
-    Attachments(K::kSupplier, "ASupply"),
+    Attachments(K::kCustomer, kCustomerAttachmentType),
+    Attachments(K::kSupplier, kSupplierAttachmentType),
+    // A staff user's own rows: what the user may see and change, its roles, the shops it works in,
+    // its home apps. Left under the code, they would grant the next user of it what this one had.
+    Own(K::kUser, "ztuser", "id", true),
+    Own(K::kUser, "ztuser_role", "user_id", true,
+        "the user's roles: they would grant the next user of the code"),
+    Own(K::kUser, "RightCust", "UserNo", false, kUserRight),
+    Own(K::kUser, "RightCustEdit", "UserNo", false, kUserRight),
+    Own(K::kUser, "RightWare", "UserNo", false, kUserRight),
+    Own(K::kUser, "RightSupply", "UserNo", false, kUserRight),
+    Own(K::kUser, "RightBrand", "UserNo", false, kUserRight),
+    Own(K::kUser, "RightChannelGroup", "UserNo", false,
+        "the user's channel groups: the next user of the code would see the groups' customers"),
+    Own(K::kUser, "shop_user", "user_id", true,
+        "the user's shops: the user get lists them, and the shop lists and retail entry grant them"),
+    Own(K::kUser, "home_app", "user_id", true,
+        "the user's home apps: the next user of the code would see them"),
+    // A user's superior: the bill lists show a superior the bills of the users under it.
+    Emptied(
+        K::kUser, "ztuser", "superior_id", true,
+        "a user's superior: the bill lists grant the superior the bills of the users under it, so the next "
+        "user of the code would see them"),
+    // The un-audit applications show the applicant's and the processor's names.
+    Refuses(K::kUser, "UnPostApply", "UnPostApplyUser", kUserNameShown),
+    Refuses(K::kUser, "UnPostApply", "UnPostedUser", kUserNameShown),
+    {.kind = K::kUser,
+     .table = "custom_dpprice_setting",
+     .column = "cuserid",
+     .on_delete = R::kRefuses,
+     .reason = kUserNameShown,
+     .app = true},
+    // The ERP's operation logs record who did what; no reader shows a user through them.
+    Left(K::kUser, "SysLog", "UserNo",
+         "the operation log of who did what; no reader shows a user through it"),
+    Left(K::kUser, "LogData", "UserNo",
+         "the operation log of who did what; no reader shows a user through it"),
 };
 
 constexpr std::string_view kSourceShows =
@@ -321,6 +361,25 @@ constexpr Reference kSourceRows[] = {
     Link("payment", "ShopTinID", "shop_purchase_receipt", "shop_purchase_inbound_id"),
 };
 
+// The bills that name the user who made, changed and audited them. The gets, lists and prints show
+// the maker's name through Operator, and the lists give a user (and the user's superior) the bills
+// the user made; the change and audit columns are the bill's record of who did it. A user is kept
+// while bills name it (it can still be disabled), so no bill passes to the next user of the code.
+constexpr std::string_view kUserBillTables[] = {
+    "Applyout", "Balance",   "Charges",   "ChargesEx",    "Check",    "CheckL",   "DealeReturn",
+    "Delivery", "Orders",    "PayCharge", "Payment",      "Payments", "PdStock",  "PuReturn",
+    "Purchase", "PuReceipt", "Renotice",  "ShopApplyout", "ShopTin",  "ShopTout", "Sorting",
+};
+// The bill tables the installer gives the change columns on every ERP generation.
+constexpr std::string_view kUserChangeTables[] = {
+    "Purchase", "Renotice", "Orders",  "PuReceipt",   "PuReturn",
+    "Sorting",  "Delivery", "ShopTin", "DealeReturn", "ShopTout",
+};
+constexpr std::string_view kBillMaker =
+    "the bill's maker: its get, list and print show the user's name, and the lists give the user the bills "
+    "it made";
+constexpr std::string_view kBillChanger = "the bill's record of who changed or audited it";
+
 // The record rows above with each goods and size table of every bill kind (its lines and its
 // staging tables) after the bill headers: the goods of the line and the colour of each size row,
 // and the salesman of the lines that carry one; then the bill sources, each with its naming kind's
@@ -347,6 +406,12 @@ std::vector<Reference> BuildReferences() {
                 add(Salesman(lines->goods_table, kind.salesman_column));
         }
     }
+    for (const std::string_view table : kUserBillTables) {
+        add(Refuses(K::kUser, table, "Operator", kBillMaker));
+        add(Refuses(K::kUser, table, "PostUser", kBillChanger));
+    }
+    for (const std::string_view table : kUserChangeTables)
+        add(Refuses(K::kUser, table, "Modi_Operator", kBillChanger));
     for (Reference r : kSourceRows) {
         r.table = GetBillKind(r.naming_kind).header_table;
         out.push_back(r);

@@ -207,8 +207,8 @@ services::AttachmentFileMoves SaveAttachments(Request& r, dbutil::Session& tx, c
                                               const MoneyInput& in, std::string_view id) {
     if (!in.attachments) return {};
     // The money bills keep their pictures under their own save right.
-    return services::BillAttachmentUpdateImages(tx, bill.attachment_type, id, r.UserID(), true, false,
-                                                in.attachment_list);
+    return services::BillAttachmentUpdateImages(tx, services::GetBillKind(bill.kind).attachment_type, id,
+                                                r.UserID(), true, false, in.attachment_list);
 }
 
 JsonObject ReadRow(dbutil::Session& db, const MoneyBill& bill, std::string_view sql, std::string_view id) {
@@ -317,7 +317,8 @@ Reply MoneyBillGet(Request& r, const MoneyBill& bill) {
     auto& db = r.Db();
     JsonObject row = ReadRow(db, bill, bill.get_sql, id);
     if (RowText(row, "id").empty()) throw Error(std::string(services::kBillNotFound));
-    row["attachments"] = services::GetBillAttachments(db, bill.attachment_type, id);
+    row["attachments"] =
+        services::GetBillAttachments(db, services::GetBillKind(bill.kind).attachment_type, id);
     return Reply::Ok(Json(std::move(row)));
 }
 
@@ -406,7 +407,7 @@ Reply MoneyBillDel(Request& r, const MoneyBill& bill) {
         // Held as what names it holds it, refused while a pending application names it, and its
         // own rows with it.
         services::DeleteBill(tx, kind, req.ID);
-        services::DelBillAttachments(tx, bill.attachment_type, req.ID);
+        services::DelBillAttachments(tx, services::GetBillKind(bill.kind).attachment_type, req.ID);
         if (bill.logged) WriteLog(r, tx, kind, "删除", req.ID, "");
     });
     return Reply::Ok();

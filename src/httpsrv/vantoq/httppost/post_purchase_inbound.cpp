@@ -16,7 +16,6 @@ namespace {
 namespace dbutil = common::dbutil;
 
 constexpr std::string_view kPerm = "purchase_inbound";
-constexpr std::string_view kAttachmentKind = "WReceipt";
 
 void WriteHeader(dbutil::Session& tx, const std::string& id, const StockBillInput& in, bool add) {
     const std::string warehouse = in.Text("warehouse_id"), supplier = in.Text("supplier_id");
@@ -61,7 +60,6 @@ const StockBillForm& Form() {
         .closing_key = "warehouse_id",
         .supplier_key = "supplier_id",
         .money_keys = {"paid_money"},
-        .attachment_kind = kAttachmentKind,
         .write_header = WriteHeader,
         .after_save = SaveExtra};
     return form;
@@ -74,7 +72,8 @@ Reply PurchaseInboundGet(Request& r) {
     auto bill = StockBillRead(r, in, sql::kPurchaseInboundGet, services::GetBillKind(Form().kind),
                               "UnitPrice", nullptr, /*out_all=*/true, /*loose_out_all=*/true);
     const std::string id(bill.at("id").as_string());
-    bill["attachments"] = services::GetBillAttachments(r.Db(), kAttachmentKind, id);
+    bill["attachments"] =
+        services::GetBillAttachments(r.Db(), services::GetBillKind(Form().kind).attachment_type, id);
     return Reply::Ok(zucommon::util::Json(std::move(bill)));
 }
 
@@ -87,7 +86,7 @@ Reply PurchaseInboundSet(Request& r) {
 }
 
 Reply PurchaseInboundDel(Request& r) {
-    return StockBillDel(r, Form().kind, kPerm, kAttachmentKind);
+    return StockBillDel(r, Form().kind, kPerm);
 }
 
 Reply PurchaseInboundState(Request& r) {

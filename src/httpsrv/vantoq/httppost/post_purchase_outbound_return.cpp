@@ -14,7 +14,6 @@ namespace {
 namespace dbutil = common::dbutil;
 
 constexpr std::string_view kPerm = "purchase_outbound_return";
-constexpr std::string_view kAttachmentKind = "WPurchaseRtn";
 
 void WriteHeader(dbutil::Session& tx, const std::string& id, const StockBillInput& in, bool add) {
     const std::string warehouse = in.Text("warehouse_id"), supplier = in.Text("supplier_id");
@@ -63,7 +62,6 @@ const StockBillForm& Form() {
         // no audit endpoint, so no audit right to ask for
         .audit_right_on_save = false,
         .money_keys = {"received_money"},
-        .attachment_kind = kAttachmentKind,
         .write_header = WriteHeader,
         .after_save = SaveExtra};
     return form;
@@ -84,7 +82,8 @@ Reply PurchaseOutboundReturnGet(Request& r) {
             cell.as_object().erase("size_ordidx");
     }
     const std::string id(bill.at("id").as_string());
-    bill["attachments"] = services::GetBillAttachments(r.Db(), kAttachmentKind, id);
+    bill["attachments"] =
+        services::GetBillAttachments(r.Db(), services::GetBillKind(Form().kind).attachment_type, id);
     return Reply::Ok(zucommon::util::Json(std::move(bill)));
 }
 
@@ -97,7 +96,7 @@ Reply PurchaseOutboundReturnSet(Request& r) {
 }
 
 Reply PurchaseOutboundReturnDel(Request& r) {
-    return StockBillDel(r, Form().kind, kPerm, kAttachmentKind);
+    return StockBillDel(r, Form().kind, kPerm);
 }
 
 }  // namespace httpsrv::vantoq::httppost

@@ -284,12 +284,14 @@ Reply Save(Request& r, bool add) {
         if (check_buyout) services::CheckBuyoutKeywords(tx, bill, keywords);
         const httpbase::SysLogEntry log = LogEntry(user, add ? "新增" : "修改", bill, trimmed, warehouse);
         if (!add && with_attachments)
-            moves = services::BillAttachmentUpdateImages(tx, services::kReturnPrintType, bill, user, true,
-                                                         false, attachments);
+            moves = services::BillAttachmentUpdateImages(
+                tx, services::GetBillKind("sale_inbound_return").attachment_type, bill, user, true, false,
+                attachments);
         httpbase::MorvaySysLogAddBase(&r.Http(), tx, log);
         if (add && with_attachments)
-            moves = services::BillAttachmentUpdateImages(tx, services::kReturnPrintType, bill, user, true,
-                                                         false, attachments);
+            moves = services::BillAttachmentUpdateImages(
+                tx, services::GetBillKind("sale_inbound_return").attachment_type, bill, user, true, false,
+                attachments);
     };
     std::string bill;
     try {
@@ -319,7 +321,7 @@ Reply SaleInboundReturnDel(Request& r) {
                                   services::BillOp::kDel);
     services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
         services::DeleteCustomerReturn(tx, id);
-        services::DelBillAttachments(tx, services::kReturnPrintType, id);
+        services::DelBillAttachments(tx, services::GetBillKind("sale_inbound_return").attachment_type, id);
         httpbase::MorvaySysLogAddBase(&r.Http(), tx, LogEntry(r.UserID(), "删除", id));
     });
     return Reply::Ok();

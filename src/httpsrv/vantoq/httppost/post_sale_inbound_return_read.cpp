@@ -18,6 +18,7 @@
 #include "httpsrv/vantoq/httppost/sql/sale_inbound_return_print_header.h"
 #include "httpsrv/vantoq/httppost/sql/sale_inbound_return_size_rows.h"
 #include "services/bill_attachment.h"
+#include "services/bill_kind.h"
 #include "services/bill_print_lines.h"
 #include "services/bill_texts.h"
 #include "services/customer_account.h"
@@ -219,7 +220,8 @@ Reply SaleInboundReturnGet(Request& r) {
         bill["state_text"] = state == 1 ? "" : "未审核";
         bill["extra_infos"] = JsonArray();
     }
-    bill["attachments"] = services::GetBillAttachments(db, services::kReturnPrintType, id);
+    bill["attachments"] =
+        services::GetBillAttachments(db, services::GetBillKind("sale_inbound_return").attachment_type, id);
     return Reply::Ok(bill);
 }
 

@@ -74,7 +74,6 @@ const services::BillKind& Kind() {
 }
 
 const std::vector<std::string> kModules = {"sale_outbound", "company_sale_outbound"};
-constexpr std::string_view kAttachmentType = "Wout";
 
 const common::config::Custom& Custom() {
     return common::config::ReadConfig().custom;
@@ -412,9 +411,8 @@ std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonAr
     save.after_lines = [&](Session& tx, const std::string& id, const services::FoundNames& found) {
         SaveExtra(tx, id, v, in, user, company, found);
         if (in.attachments)
-            moves =
-                services::BillAttachmentUpdateImages(tx, kAttachmentType, id, user, true, false,
-                                                     in.attachment_items);
+            moves = services::BillAttachmentUpdateImages(tx, Kind().attachment_type, id, user, true, false,
+                                                         in.attachment_items);
         httpbase::MorvaySysLogAddBase(
             &r.Http(), tx,
             {.UserNo = user,
@@ -508,7 +506,7 @@ Reply SaleOutboundDel(Request& r) {
         services::DeleteBill(tx, Kind(), in.ID);
         tx.Exec("delete from " + dbutil::FullTableName("sale_outbound") + " where id = ?", in.ID);
         if (retail) services::DeleteBillPayRows(tx, services::kDeliveryPayRows, in.ID);
-        services::DelBillAttachments(tx, kAttachmentType, in.ID);
+        services::DelBillAttachments(tx, Kind().attachment_type, in.ID);
         httpbase::MorvaySysLogAddBase(&r.Http(), tx,
                                       {.UserNo = user,
                                        .ModuleName = std::string(Kind().log_module),
@@ -628,7 +626,7 @@ Reply SaleOutboundGet(Request& r) {
         return zucommon::util::ClientFlag(key, in.Extra.if_contains(key));
     };
     if (flag("out_all")) services::PutBillDebts(db, tables, id, flag("isCompany"), h);
-    h["attachments"] = services::GetBillAttachments(db, kAttachmentType, id);
+    h["attachments"] = services::GetBillAttachments(db, Kind().attachment_type, id);
     return Reply::Ok(Json(std::move(h)));
 }
 

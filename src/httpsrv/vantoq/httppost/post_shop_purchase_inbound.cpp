@@ -56,7 +56,6 @@ const StockBillForm& Form() {
         // no audit endpoint, so no audit right to ask for
         .audit_right_on_save = false,
         .money_keys = {"paid_money"},
-        .attachment_kind = "ShopReceiveBySuply",
         .write_header = WriteHeader,
         .after_save = SaveExtra};
     return form;

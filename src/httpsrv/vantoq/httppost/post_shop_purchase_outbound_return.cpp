@@ -58,7 +58,6 @@ const StockBillForm& Form() {
         // no audit endpoint, so no audit right to ask for
         .audit_right_on_save = false,
         .money_keys = {"received_money"},
-        .attachment_kind = "ShopReturnBySupply",
         .write_header = WriteHeader,
         .after_save = SaveExtra};
     return form;

@@ -15,6 +15,7 @@
 #include "services/list_filters.h"
 #include "services/master_record.h"
 #include "services/permission.h"
+#include "services/references.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_value.h"
@@ -113,19 +114,10 @@ void AddAllRights(common::dbutil::Session& tx, std::string_view code, std::strin
                     code);
 }
 
-// Rows keyed by the user number go with it: a later user of the old number inherits nothing.
-void MoveUserRows(common::dbutil::Session& tx, std::string_view old_code, std::string_view new_code) {
-    for (const char* table : {"shop_user", "home_app"})
-        tx.Exec("update " + FullTableName(table) + " set user_id = ? where user_id = ?", new_code, old_code);
-    for (const auto& [table, unused] : kRightTables)
-        tx.Exec("update " + std::string(table) + " set UserNo = ? where UserNo = ?", new_code, old_code);
-}
-
-void DeleteUserRows(common::dbutil::Session& tx, std::string_view code) {
-    for (const char* table : {"shop_user", "home_app"})
-        tx.Exec("delete from " + FullTableName(table) + " where user_id = ?", code);
-    for (const auto& [table, unused] : kRightTables)
-        tx.Exec("delete from " + std::string(table) + " where UserNo = ?", code);
+// Whether a bill names the user (the bills show their maker by name, and the lists give a user the
+// bills it made): the next user of the code would take them over.
+bool UserOfBill(common::dbutil::Session& db, std::string_view code) {
+    return services::NamedByBills(db, services::NamedKind::kUser, code);
 }
 
 constexpr services::MasterDef UserDef(std::span<const MasterField> fields) {
@@ -145,11 +137,17 @@ constexpr services::MasterDef UserDef(std::span<const MasterField> fields) {
         .code_exists_text = "员工编号已经存在",
         .name_exists_text = "员工名称已经存在",
         .not_found_text = kStaffUserNotFoundText,
+        .renamed_in_use_text = kStaffUserRenamedInUseText,
+        .named_kind = services::NamedKind::kUser,
+        .in_use = UserOfBill,
         .after_add = AddAllRights,
         .tag_id_column = "role_id",
         .tag_rows_audited = false,
-        .after_rename = MoveUserRows,
-        .after_delete = DeleteUserRows,
+        // What names the user and is its own goes with it (services/references.h).
+        .after_delete =
+            [](common::dbutil::Session& tx, std::string_view code) {
+                services::ClearReferencesOfGone(tx, services::NamedKind::kUser, code);
+            },
         .reading = services::MasterReading::kLoose,
     };
 }
@@ -322,7 +320,7 @@ Reply UserDel(Request& r) {
     if (IsDemoUser(in.ID)) throw zucommon::util::Error(std::string(kDemoUserDelText));
     if (in.ID == r.UserID()) throw zucommon::util::Error(std::string(kDelSelfText));
     r.Require(kPermStaff, services::rule::kDel);
-    services::MasterDelete(r.Db(), User(), in.ID);
+    services::MasterDelete(r.Db(), User(), in.ID, {UserOfBill, kStaffUserInUseText});
     services::ForgetRights();
     httpbase::EndSessionsOf({in.ID});
     return Reply::Ok();

@@ -14,6 +14,8 @@ struct ListDef;
 namespace httpsrv::vantoq::httppost {
 
 inline constexpr std::string_view kStaffUserNotFoundText = "员工信息不存在";
+inline constexpr std::string_view kStaffUserInUseText = "员工已经被使用，不能被删除";
+inline constexpr std::string_view kStaffUserRenamedInUseText = "员工已经被使用，不能修改员工编号";
 inline constexpr std::string_view kDemoUserDelText = "演示模式不允许删除演示员工信息";
 inline constexpr std::string_view kDelSelfText = "不能自己删除自己";
 /// The permission module of the user maintenance.

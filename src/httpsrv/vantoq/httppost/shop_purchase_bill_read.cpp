@@ -81,8 +81,7 @@ void ShopName(zucommon::util::JsonObject& bill) {
     bill.erase("shop_abbrev");
 }
 
-Reply ShopPurchaseGet(Request& r, std::string_view kind, std::string_view header_sql,
-                      std::string_view attachment_kind) {
+Reply ShopPurchaseGet(Request& r, std::string_view kind, std::string_view header_sql) {
     const auto in = r.Bind<zucommon::model::GetData>();
     auto bill = StockBillRead(r, in, header_sql, services::GetBillKind(kind), "UnitPrice", ShopName);
     // The entry screen shows the cells alone: no size classes or column positions.
@@ -94,7 +93,8 @@ Reply ShopPurchaseGet(Request& r, std::string_view kind, std::string_view header
             cell.as_object().erase("size_ordidx");
     }
     const std::string id(bill.at("id").as_string());
-    bill["attachments"] = services::GetBillAttachments(r.Db(), attachment_kind, id);
+    bill["attachments"] =
+        services::GetBillAttachments(r.Db(), services::GetBillKind(kind).attachment_type, id);
     return Reply::Ok(Json(std::move(bill)));
 }
 
@@ -109,12 +109,11 @@ Reply ShopPurchaseOutboundReturnList(Request& r) {
 }
 
 Reply ShopPurchaseInboundGet(Request& r) {
-    return ShopPurchaseGet(r, "shop_purchase_receipt", sql::kShopPurchaseInboundGet, "ShopReceiveBySuply");
+    return ShopPurchaseGet(r, "shop_purchase_receipt", sql::kShopPurchaseInboundGet);
 }
 
 Reply ShopPurchaseOutboundReturnGet(Request& r) {
-    return ShopPurchaseGet(r, "shop_purchase_return", sql::kShopPurchaseOutboundReturnGet,
-                           "ShopReturnBySupply");
+    return ShopPurchaseGet(r, "shop_purchase_return", sql::kShopPurchaseOutboundReturnGet);
 }
 
 }  // namespace httpsrv::vantoq::httppost

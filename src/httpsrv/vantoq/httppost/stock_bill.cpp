@@ -223,7 +223,8 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
         if (form.source) services::StoreFoundSources(tx, kind, id, named, {named_source});
     };
     std::vector<services::AttachmentItem> attachments;
-    const Json* att = form.attachment_kind.empty() ? nullptr : in.keys.if_contains("attachments");
+    // A selected `attachments` list becomes the bill's whole attachment list, for a kind that has them.
+    const Json* att = kind.attachment_type.empty() ? nullptr : in.keys.if_contains("attachments");
     attachments = services::AttachmentItemsOf(att);
     services::AttachmentFileMoves moves;
     save.after_lines = [&](dbutil::Session& tx, const std::string& id, const services::FoundNames& found) {
@@ -233,7 +234,7 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
         }
         if (form.after_save) form.after_save(tx, id, in, found);
         if (att)
-            moves = services::BillAttachmentUpdateImages(tx, form.attachment_kind, id, in.user, true, false,
+            moves = services::BillAttachmentUpdateImages(tx, kind.attachment_type, id, in.user, true, false,
                                                          attachments);
     };
     const std::string id = services::SaveBill(db, kind, save);
@@ -270,7 +271,7 @@ Reply StockBillSet(Request& r, const StockBillForm& form) {
 namespace {
 
 Reply DeleteStockBill(Request& r, std::string_view kind_name, std::string_view perm_id,
-                      const BillSource* source, std::string_view attachment_kind) {
+                      const BillSource* source) {
     const auto in = r.Bind<zucommon::model::IDData>();
     const services::BillKind& kind = services::GetBillKind(kind_name);
     auto& db = r.Db();
@@ -291,20 +292,19 @@ Reply DeleteStockBill(Request& r, std::string_view kind_name, std::string_view p
         if (source) ReleaseSource(tx, kind, *source, named);
         if (!kind.own_table.empty())
             tx.Exec("delete from " + dbutil::FullTableName(kind.own_table) + " where id = ?", in.ID);
-        if (!attachment_kind.empty()) services::DelBillAttachments(tx, attachment_kind, in.ID);
+        if (!kind.attachment_type.empty()) services::DelBillAttachments(tx, kind.attachment_type, in.ID);
     });
     return Reply::Ok();
 }
 
 }  // namespace
 
-Reply StockBillDel(Request& r, std::string_view kind_name, std::string_view perm_id,
-                   std::string_view attachment_kind) {
-    return DeleteStockBill(r, kind_name, perm_id, nullptr, attachment_kind);
+Reply StockBillDel(Request& r, std::string_view kind_name, std::string_view perm_id) {
+    return DeleteStockBill(r, kind_name, perm_id, nullptr);
 }
 
 Reply StockBillDel(Request& r, const StockBillForm& form) {
-    return DeleteStockBill(r, form.kind, form.perm_id, form.source, form.attachment_kind);
+    return DeleteStockBill(r, form.kind, form.perm_id, form.source);
 }
 
 std::string StockBillAuditGuards(Request& r, const services::BillKind& kind, std::string_view perm_id,

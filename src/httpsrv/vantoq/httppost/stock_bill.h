@@ -80,9 +80,6 @@ struct StockBillForm {
     // Money members, read by the money reader before anything is written: a selected one holds
     // its plain decimal text afterwards.
     std::vector<std::string_view> money_keys;
-    // The bill's attachment kind: a selected `attachments` list becomes its whole attachment list,
-    // and a delete takes them with it. Empty: the bill has none.
-    std::string_view attachment_kind;
     // After the closing and audited tests, inside the save's transaction before the header is
     // written (a reference the bill may not take twice, held with services::HoldSourceBill …).
     void (*check)(common::dbutil::Session& tx, const StockBillInput& in) = nullptr;
@@ -109,9 +106,8 @@ Reply StockBillSet(Request& r, const StockBillForm& form);
 Reply StockBillSave(Request& r, const StockBillForm& form, const zucommon::util::JsonArray& fields,
                     zucommon::util::JsonObject data, const std::string& set_id);
 /// `.del`: a stored, unaudited bill of the kind with all its lines.
-/// The kind's own row (`own_table`) and, with `attachment_kind`, the bill's attachments go with it.
-Reply StockBillDel(Request& r, std::string_view kind, std::string_view perm_id,
-                   std::string_view attachment_kind = {});
+/// The kind's own row (`own_table`) and the bill's attachments (the kind's attachment_type) go with it.
+Reply StockBillDel(Request& r, std::string_view kind, std::string_view perm_id);
 /// `.del` of the form's kind; its source goes back to `Flag` 0 unless another bill still names it.
 Reply StockBillDel(Request& r, const StockBillForm& form);
 

@@ -26,6 +26,7 @@
 
 #include "common/config/config.h"
 #include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
 #include "common/dbutil/size_columns.h"
 #include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/handler/all_post_routes.h"
@@ -423,6 +424,7 @@ constexpr Master kMasters[] = {
     {services::NamedKind::kBrand, "DictBrand", "Brand"},
     {services::NamedKind::kSalesman, "BuisnessMan", "BuisnessManID"},
     {services::NamedKind::kPayWay, "RetailPayment", "PaymentID"},
+    {services::NamedKind::kUser, "Right", "UserNo"},
 };
 
 // One statement counting, per check, the rows that break it: each column of the table of
@@ -588,6 +590,7 @@ constexpr Placeholder kPlaceholders[] = {
     {"{L}", services::NamedKind::kShop, "L1"},       {"{V}", services::NamedKind::kSupplier, "V1"},
     {"{G}", services::NamedKind::kGoods, "A"},       {"{CO}", services::NamedKind::kColor, "C02"},
     {"{SG}", services::NamedKind::kSizeGroup, "C3"}, {"{E}", services::NamedKind::kSalesman, "E1"},
+    {"{U}", services::NamedKind::kUser, "U1"},
 };
 
 // `text` with every `from` replaced.
@@ -785,11 +788,19 @@ void AddBillNumberBodies(std::vector<RouteBody>& out) {
     for (const BillLinkKey& l : kBillLinkKeys) {
         const testsupport::RaceKind& naming = RaceKindOf(l.naming);
         const testsupport::RaceKind& source = RaceKindOf(l.source);
-        out.push_back({"/" + std::string(naming.family) + ".add",
-                       DraftBody(naming, "\"" + std::string(l.key) + R"(":"{ID}",)"),
-                       {{"/" + std::string(source.family) + ".add", DraftBody(source)}},
-                       std::string(l.naming) + ".add " + l.key,
-                       true});
+        const std::string body = DraftBody(naming, "\"" + std::string(l.key) + R"(":"{ID}",)");
+        const std::vector<std::pair<std::string, std::string>> made = {
+            {"/" + std::string(source.family) + ".add", DraftBody(source)}};
+        out.push_back({"/" + std::string(naming.family) + ".add", body, made,
+                       std::string(l.naming) + ".add " + l.key, true});
+        // The company's twins of the money families write the same link. (A bill that claims its
+        // source, an outbound of a distribution or a return of a shop return, claims it once: its
+        // twin is refused on the same source. The multi-way receipt posts its receipts, whose
+        // delete is then refused as audited: its link is held by the source race test.)
+        for (const auto& [kind_family, twin] : kTwinFamilies)
+            if (kind_family == naming.family && naming.money)
+                out.push_back({"/" + std::string(twin) + ".add", body, made,
+                               std::string(twin) + ".add " + l.key, true});
     }
 }
 
@@ -963,6 +974,14 @@ void MakeRecord(common::dbutil::Session& db, const Placeholder& p, const std::st
         db.Exec("insert into DictSize(Size_Class,[size],FieldName,DisplayIndex) values(?,'M1','S1',1)", code);
     else if (mark == "{E}")
         db.Exec("insert into BuisnessMan(BuisnessManID,Name) values(?,?)", code, "员" + code);
+    else if (mark == "{U}") {
+        // A super user that sees every customer, warehouse and supplier, as the walk's own user does.
+        db.Exec("insert into [Right](UserNo,UserName,SuperPower) values(?,?,1)", code, "员工" + code);
+        db.Exec("insert into " + dbutil::FullTableName("ztuser") + "(id,isadmin) values(?,1)", code);
+        db.Exec("insert into RightCust(UserNo,Customer_ID) values(?,N'全部')", code);
+        db.Exec("insert into RightWare(UserNo,Warehouse_No) values(?,N'全部')", code);
+        db.Exec("insert into RightSupply(UserNo,Supply_No) values(?,N'全部')", code);
+    }
 }
 
 // The code of placeholder `p` in a round on `code` that races placeholder `raced`: the round's
@@ -1671,10 +1690,14 @@ TEST_F(NamedColumnsTsql, EveryColumnTheWritesFillWithCodesOfAKindIsInTheTableOfR
 
     // The codes of each kind, as the database compares them.
     std::map<std::string, std::set<K>> kinds_of;
+    // A user's code stands in the audit columns (cuserid, uuserid) of every application row the user
+    // wrote, which name no user a reader shows: the users' columns are the table's rows read by the
+    // user maintenance test, not this scan's.
     for (const auto& m : kMasters)
-        for (const auto row : Db().Query(std::string("select distinct upper(rtrim(") + m.column + ")) v from dbo.[" +
-                                         m.table + "]"))
-            kinds_of[row.Text("v")].insert(m.kind);
+        if (m.kind != K::kUser)
+            for (const auto row : Db().Query(std::string("select distinct upper(rtrim(") + m.column +
+                                             ")) v from dbo.[" + m.table + "]"))
+                kinds_of[row.Text("v")].insert(m.kind);
     const auto listed = [](K kind, const std::string& table, const std::string& column) {
         const K k = kind == K::kShop ? K::kCustomer : kind;
         for (const services::Reference& c : services::References())
@@ -1826,6 +1849,8 @@ constexpr NumberKind kNumberKinds[] = {
      "导购已经被使用，不能被删除", kRenameCode},
     {"{SG}", "/goods_base_size_group.del", "/goods_base_size_group.add",
      R"({"fields":[],"data":{"name":"%s","sizes":["S","M","L"]}})", "尺码组[%s]已被货品使用，不能删除"},
+    {"{U}", "/user.del", "/user.add", R"({"fields":[],"data":{"code":"%s","name":"员工%s","state":1}})",
+     "员工已经被使用，不能被删除", kRenameCode},
 };
 
 std::string FillAll(std::string text, const std::string& code) {
@@ -1917,6 +1942,18 @@ void ErpRowsNaming(common::dbutil::Session& db, const Placeholder& p, const std:
         db.Exec("insert into RightCust(UserNo,Customer_ID) values('U2',?)", code);
     if (mark == "{W}") db.Exec("insert into RightWare(UserNo,Warehouse_No) values('U2',?)", code);
     if (mark == "{V}") db.Exec("insert into RightSupply(UserNo,Supply_No) values('U2',?)", code);
+    if (mark == "{U}") {
+        for (const char* right : {"RightCust(UserNo,Customer_ID) values(?,'C1')",
+                                  "RightCustEdit(UserNo,Customer_ID) values(?,'C1')",
+                                  "RightBrand(UserNo,Brand) values(?,N'全部')",
+                                  "RightChannelGroup(UserNo,GroupID) values(?,'G1')"})
+            db.Exec(std::string("insert into ") + right, code);
+        db.Exec("insert into " + dbutil::FullTableName("shop_user") +
+                    "(shop_id,user_id,position) values('S1',?,1)",
+                code);
+        db.Exec("insert into " + dbutil::FullTableName("home_app") + "(app_id,user_id) values('a1',?)", code);
+        db.Exec("update " + dbutil::FullTableName("ztuser") + " set superior_id = ? where id = 'U1'", code);
+    }
     if (mark == "{G}") {
         db.Exec("insert into Barcode(Barcode,Goods_No,ColorID,Size) values(?,?,'RED','M1')", code + "01",
                 code);
@@ -1959,9 +1996,15 @@ void NumberWalkTsql::Walk(int kind) {
     const std::string supplier = "ZNV" + std::to_string(kind);
     MakeRecord(Db(), PlaceholderOf("{V}"), supplier, "");
     std::vector<const RouteBody*> naming;
-    for (const RouteBody& r : RouteBodies())
+    // A user is named by what it writes: every bill kind's add (its twins' too), sent as the user.
+    const bool by_caller = p.kind == services::NamedKind::kUser;
+    for (const RouteBody& r : RouteBodies()) {
+        if (by_caller && !r.bill_walk_only && r.made_by.empty() && r.label.ends_with(".add") &&
+            r.route.ends_with(".add"))
+            naming.push_back(&r);
         for (const Placeholder* n : NamedPlaceholders(r))
             if (n == &p && r.route != k.del && !r.bill_walk_only) naming.push_back(&r);
+    }
     // Each route on a record of its own first: whether its rows refuse the delete.
     int n = 0, holding = 0, leaving = 0, answered = 0;
     std::map<std::string, std::set<std::string>> holds;  // "table.column" → the routes
@@ -1971,7 +2014,9 @@ void NumberWalkTsql::Walk(int kind) {
         MakeRecord(Db(), p, round, supplier);
         const std::string body =
             MakeRound(Db(), r, round, p.mark, [&](const std::string&) { return walked; });
+        if (by_caller) LogIn(walked);
         const Answer a = Call(r.route, body);
+        if (by_caller) LogIn("U1");
         answered += a.errcode() == 0 ? 1 : 0;
         return a;
     };
@@ -2349,7 +2394,7 @@ void BillNumberWalkTsql::WalkSlice(size_t slice, size_t slices) {
               << " holders deleted first, " << counts["left"] << " rows left that no reader shows\n";
 }
 
-constexpr size_t kBillWalkSlices = 4;
+constexpr size_t kBillWalkSlices = 5;
 template <class Slice>
 class BillNumberWalk : public BillNumberWalkTsql {};
 TYPED_TEST_SUITE(BillNumberWalk, testsupport::SliceTypes<kBillWalkSlices>);

@@ -285,5 +285,61 @@ TEST_F(UserMaintenanceTsql, SetDelAndStateKeepTheirRules) {
     EXPECT_EQ(Post(UserDel, R"({"id":"U10"})").body, R"({"errcode":0})");
 }
 
+// A user a bill names stays while the bill does: the bills show their maker by name and give a user
+// the bills it made, so a delete or a new code would pass them to the next user of the code. The
+// user can still be disabled. What is the user's own goes with a delete or a new code, and the
+// users it was the superior of lose it.
+TEST_F(UserMaintenanceTsql, ABillNamingAUserKeepsItAndItsOwnRowsGoWithIt) {
+    EmptyTables({"Delivery", "Payment", "UnPostApply", "RightCustEdit", "RightChannelGroup"}, {});
+    LogIn("BOSS");
+    const auto add = [](const char* code) {
+        return Post(UserAdd, std::string(R"({"fields":[],"data":{"code":")") + code + R"(","name":"N)" +
+                                 code + R"(","state":1}})")
+            .errcode();
+    };
+    const struct {
+        const char* row;  // a bill naming U9
+        const char* clear;
+    } bills[] = {
+        {"insert into Delivery(DeliveryID, Operator) values ('DA1', 'U9')", "delete from Delivery"},
+        {"insert into Payment(Payment_No, Operator, PostUser) values ('SK1', 'BOSS', 'U9')",
+         "delete from Payment"},
+        {"insert into UnPostApply(UnPostApplyID, UnPostApplyUser) values ('FA1', 'U9')",
+         "delete from UnPostApply"},
+    };
+    ASSERT_EQ(add("U9"), 0);
+    for (const auto& b : bills) {
+        Db().Exec(b.row);
+        EXPECT_EQ(Post(UserDel, R"({"id":"U9"})").errmsg(), "员工已经被使用，不能被删除") << b.row;
+        EXPECT_EQ(Post(UserSet, R"({"id":"U9","fields":["code"],"data":{"code":"U8"}})").errmsg(),
+                  "员工已经被使用，不能修改员工编号")
+            << b.row;
+        Db().Exec(b.clear);
+    }
+    EXPECT_EQ(Post(UserState, R"({"id":"U9","state":0})").body, R"({"errcode":0})");
+
+    // Nothing names it now: its own rows follow a new code and go with the delete.
+    ASSERT_EQ(add("U7"), 0);
+    Db().Exec("insert into dbo.RightCustEdit (UserNo, Customer_ID) values ('U9', 'C1')");
+    Db().Exec("insert into dbo.RightChannelGroup (UserNo, GroupID) values ('U9', 'G1')");
+    Db().Exec("update " + App("ztuser") + " set superior_id = 'U9' where id = 'U7'");
+    const auto own = [](const std::string& user) {
+        return Scalar("select concat((select count(*) from dbo.RightCustEdit where UserNo = '" + user +
+                      "'), (select count(*) from dbo.RightChannelGroup where UserNo = '" + user +
+                      "'), (select count(*) from " + App("ztuser") + " where superior_id = '" + user + "'))");
+    };
+    ASSERT_EQ(Post(UserSet, R"({"id":"U9","fields":["code"],"data":{"code":"U8"}})").errcode(), 0);
+    EXPECT_EQ(own("U9"), "000");
+    EXPECT_EQ(own("U8"), "111");
+    EXPECT_EQ(Post(UserDel, R"({"id":"U8"})").body, R"({"errcode":0})");
+    EXPECT_EQ(own("U8"), "000");
+    EXPECT_EQ(Scalar("select isnull(superior_id, 'null') from " + App("ztuser") + " where id = 'U7'"),
+              "null");
+    // The next user of the code starts with nothing of the old one.
+    ASSERT_EQ(add("U8"), 0);
+    EXPECT_EQ(TiedRows("U8"), "0001001");
+    EXPECT_EQ(own("U8"), "000");
+}
+
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost

@@ -35,8 +35,6 @@ using services::MasterFieldKind;
 using services::MasterWrite;
 using zucommon::util::JsonObject;
 
-constexpr std::string_view kAttachmentType = "AgentCustomer";
-
 constexpr MasterWrite kText{MasterConv::kText};
 constexpr MasterWrite kAsSent{MasterConv::kAsSent};
 constexpr MasterWrite kNumber{MasterConv::kNumber};
@@ -153,7 +151,7 @@ const services::MasterDef& Customer() {
         .tag_table = "customer_tag",
         .tag_owner = "customer_id",
         .tag_dict = "customer_base_tag",
-        .attachment_type = kAttachmentType,
+        .attachment_type = services::kCustomerAttachmentType,
         .auto_code_option = "customer_auto_create_code",
         .code_prefix_option = "customer_auto_create_code_prefix",
         .code_width_option = "customer_auto_create_code_snlen",
@@ -242,7 +240,8 @@ Reply CustomerGet(Request& r) {
     const std::string customer_id = zucommon::util::CastString(customer.at("id"));
     if (show_receivable)
         customer["receivable_money"] = services::GetCustomerReceivableMoney(db, customer_id, "");
-    customer["attachments"] = services::GetBillAttachments(db, kAttachmentType, customer_id);
+    customer["attachments"] =
+        services::GetBillAttachments(db, services::kCustomerAttachmentType, customer_id);
     customer["tags"] = services::MasterTags(db, Customer(), customer_id);
     return Reply::Ok(customer);
 }

@@ -40,7 +40,6 @@ using services::MasterWrite;
 using zucommon::util::Json;
 using zucommon::util::JsonObject;
 
-constexpr std::string_view kAttachmentType = "ASupply";
 constexpr std::string_view kShowPayable = "show_payable_money";
 
 constexpr MasterWrite kText{MasterConv::kText};
@@ -112,7 +111,7 @@ const services::MasterDef& Supplier() {
         .own_table = "supplier",
         .view = "v_supplier",
         .fields = kSupplierFields,
-        .attachment_type = kAttachmentType,
+        .attachment_type = services::kSupplierAttachmentType,
         .auto_code_option = "supplier_auto_create_code",
         .code_prefix_option = "supplier_auto_create_code_prefix",
         .code_width_option = "supplier_auto_create_code_snlen",
@@ -242,8 +241,8 @@ Reply SupplierGet(Request& r) {
             "select " + dbutil::FullFuncName("f_get_supplier_payable_money") + "(?, '') float1", id);
         supplier["payable_money"] = payable ? dbutil::ParseDouble(*payable).value_or(0) : 0.0;
     }
-    supplier["attachments"] =
-        services::GetBillAttachments(db, kAttachmentType, std::string(supplier.at("code").as_string()));
+    supplier["attachments"] = services::GetBillAttachments(db, services::kSupplierAttachmentType,
+                                                           std::string(supplier.at("code").as_string()));
     return Reply::Ok(Json(std::move(supplier)));
 }
 
@@ -262,7 +261,7 @@ Reply SupplierBankUi(Request& r) {
         "dbo.Supply where Supply_No = ?",
         in.ID);
     if (!rows.empty()) account = dbutil::BaseSQLRows2JsonArray(rows)[0].as_object();
-    account["attachments"] = services::GetBillAttachments(db, kAttachmentType, in.ID);
+    account["attachments"] = services::GetBillAttachments(db, services::kSupplierAttachmentType, in.ID);
     return Reply::Ok(srvbase::GetUIConfigJsonData("supplier.bank.ui.json", Json(std::move(account))));
 }
 

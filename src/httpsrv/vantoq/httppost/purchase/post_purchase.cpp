@@ -83,7 +83,6 @@ const StockBillForm& Form() {
         .required = {{"supplier_id", "供应商不能为空"}, {"detail", "明细不能为空"}},
         .places = {{"supplier_id", PlaceKind::kSupplier}},
         .audit_right_on_save = false,
-        .attachment_kind = kPurchaseAttachmentKind,
         .write_header = WriteHeader,
         .after_save = AfterSave};
     return form;
@@ -113,7 +112,8 @@ Reply PurchaseGet(Request& r) {
         for (Json& line : bill["detail"].as_array())
             line.as_object()["remark"] = "";
     const std::string id(bill.at("id").as_string());
-    bill["attachments"] = services::GetBillAttachments(r.Db(), kPurchaseAttachmentKind, id);
+    bill["attachments"] =
+        services::GetBillAttachments(r.Db(), services::GetBillKind(Form().kind).attachment_type, id);
     return Reply::Ok(Json(std::move(bill)));
 }
 

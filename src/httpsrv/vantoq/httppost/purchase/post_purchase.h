@@ -11,8 +11,6 @@
 namespace httpsrv::vantoq::httppost::purchase {
 
 inline constexpr std::string_view kPurchaseModule = "purchase";
-/// The attachment bill type of the orders.
-inline constexpr std::string_view kPurchaseAttachmentKind = "WPurchase";
 /// The print setting and templates of the order.
 inline constexpr std::string_view kPurchasePrintKind = "purchase";
 
