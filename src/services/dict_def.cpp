@@ -78,6 +78,7 @@ ListDef DictListDef(const DictDef& def) {
     }
     if (def.generation == DictGeneration::kFirst) {
         list.mode = ListMode::kFirstGeneration;
+        list.malformed_tag_is_none = true;
         list.page_columns = DictPageColumns();
         if (def.args_every_page) {
             list.args_every_page = true;

@@ -471,6 +471,7 @@ ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& r
     zucommon::model::RptQueryInput in = request;
     if (declared.refuse_malformed_tag && !in.RptTag.empty() && !IsServerRptTag(in.RptTag))
         throw zucommon::util::BindError("无效的请求");
+    if (declared.malformed_tag_is_none && !IsServerRptTag(in.RptTag)) in.RptTag.clear();
     // One reading of a tag before the period and the runner: a special character is refused, and
     // a tag of another form than the server's names no run, whatever its length.
     if (declared.mode != ListMode::kOwnArguments) in.RptTag = RptSentTag(in.RptTag);

@@ -197,6 +197,9 @@ struct ListDef {
     // First generation: a non-empty tag of another form than the server's is errcode 400
     // "无效的请求", before any SQL.
     bool refuse_malformed_tag = false;
+    // A non-empty tag of another form than the server's, a special character included, counts as
+    // no tag: a new query, and nothing is cleared for it.
+    bool malformed_tag_is_none = false;
     // First generation: @orderby is the request's `orderby` as JSON text.
     bool orderby_json = false;
     OutFieldRule unknown_outfields = OutFieldRule::kLeaveOut;

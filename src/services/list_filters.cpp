@@ -114,6 +114,15 @@ std::vector<FilterDecl> DaysOfFirstTen(std::vector<FilterDecl> filters) {
     return filters;
 }
 
+// The filters of the lists of the shared paged flow, which converts each filter to its type as the
+// lenient cast does: a whole number or a flag that does not read counts as 0 or no (a state of 0
+// lists the disabled records); texts and days keep their readers.
+std::vector<FilterDecl> LooseNumbersAndFlags(std::vector<FilterDecl> filters) {
+    for (FilterDecl& f : filters)
+        if (f.param_type == "int" || f.param_type == "bool") f.lenient = true;
+    return filters;
+}
+
 // A switch of the procedure: bit, 0 unless given.
 FilterDecl Switch(std::string param) {
     FilterDecl f = Own(std::move(param), "bool");
@@ -666,7 +675,7 @@ const std::vector<FilterDecl>& GoodsPictureListFilters() {
 // The staff users over v_user a: texts matched with LIKE between wildcards; a user without a
 // profile row has no creation time and fails both day bounds.
 const std::vector<FilterDecl>& UserListFilters() {
-    static const std::vector<FilterDecl> filters = {
+    static const std::vector<FilterDecl> filters = LooseNumbersAndFlags({
         Text("keywords", Like("keywords", {"a.code", "a.name", "a.email", "a.mobile"})),
         Text("code", Like("code", {"a.code"})),
         Text("name", Like("name", {"a.name"})),
@@ -676,7 +685,7 @@ const std::vector<FilterDecl>& UserListFilters() {
         State("a.state = @state"),
         Date("created_begin", "convert(varchar(10), a.created_at, 120) >= @created_begin"),
         Date("created_end", "convert(varchar(10), a.created_at, 120) <= @created_end"),
-    };
+    });
     return filters;
 }
 
@@ -702,13 +711,13 @@ const std::vector<FilterDecl>& OrderListFilters() {
 
 // The permission roles over perm_role a, by whole days of their creation.
 const std::vector<FilterDecl>& PermRoleListFilters() {
-    static const std::vector<FilterDecl> filters = {
+    static const std::vector<FilterDecl> filters = LooseNumbersAndFlags({
         Text("keywords", Like("keywords", {"a.name"})),
         Text("name", Like("name", {"a.name"})),
         State("a.state = @state"),
         Date("created_begin", "datediff(day, a.created_at, @created_begin) <= 0"),
         Date("created_end", "datediff(day, a.created_at, @created_end) >= 0"),
-    };
+    });
     return filters;
 }
 
@@ -769,20 +778,20 @@ const std::vector<FilterDecl>& GoodsListFilters() {
 // The brands over v_brand a; a brand without its own row has no creation time and fails both
 // day bounds.
 const std::vector<FilterDecl>& BrandListFilters() {
-    static const std::vector<FilterDecl> filters = {
+    static const std::vector<FilterDecl> filters = LooseNumbersAndFlags({
         Text("keywords", Like("keywords", {"a.name"})),
         Text("name", Like("name", {"a.name"})),
         State("a.state = @state"),
         Date("created_begin", "convert(varchar(10), a.created_at, 120) >= @created_begin"),
         Date("created_end", "convert(varchar(10), a.created_at, 120) <= @created_end"),
-    };
+    });
     return filters;
 }
 
 // The shops over v_shop a. A keyword is contained in the code, the names or the contact, or is
 // the whole mobile or telephone number; a shop without its own row fails both day bounds.
 const std::vector<FilterDecl>& ShopListFilters() {
-    static const std::vector<FilterDecl> filters = {
+    static const std::vector<FilterDecl> filters = LooseNumbersAndFlags({
         Text("keywords", "(" + Like("keywords", {"a.code", "a.abbrev", "a.name", "a.contact"}) +
                              " or a.mobile = @keywords or a.tel = @keywords)"),
         Text("code", Like("code", {"a.code"})),
@@ -798,14 +807,14 @@ const std::vector<FilterDecl>& ShopListFilters() {
         Date("created_end", "convert(varchar(10), a.created_at, 120) <= @created_end"),
         Switch("show_managers"),
         Switch("show_clerks"),
-    };
+    });
     return filters;
 }
 
 // The shop assistants over v_salesman a: a keyword is contained in the code or the name, or is
 // the whole mobile number; an assistant without its own row fails both day bounds.
 const std::vector<FilterDecl>& SalesmanListFilters() {
-    static const std::vector<FilterDecl> filters = {
+    static const std::vector<FilterDecl> filters = LooseNumbersAndFlags({
         Text("keywords", "(" + Like("keywords", {"a.code", "a.name"}) + " or a.mobile = @keywords)"),
         Text("code", Like("code", {"a.code"})),
         Text("name", Like("name", {"a.name"})),
@@ -814,7 +823,7 @@ const std::vector<FilterDecl>& SalesmanListFilters() {
         State("a.state = @state"),
         Date("created_begin", "convert(varchar(10), a.created_at, 120) >= @created_begin"),
         Date("created_end", "convert(varchar(10), a.created_at, 120) <= @created_end"),
-    };
+    });
     return filters;
 }
 

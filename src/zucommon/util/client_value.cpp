@@ -160,6 +160,12 @@ int64_t ClientLooseInt(const Json* value) {
     return ReadIntValue(*value).value_or(0);
 }
 
+double ClientLooseNumber(const Json* value) {
+    if (value == nullptr || !(value->is_number() || value->is_string())) return 0;
+    const double n = TryCastFloat64(*value).value_or(0);
+    return std::isfinite(n) ? n : 0;
+}
+
 std::optional<bool> ReadFlagValue(const Json& v) {
     if (v.is_bool()) return v.get_bool();
     if (v.is_string()) {

@@ -56,6 +56,11 @@ int64_t ClientInt(std::string_view key, const Json* value, int64_t absent = 0);
 /// boolean as 1 or 0, and 0 for anything else (a text of no number, a list, an object) or absent.
 int64_t ClientLooseInt(const Json* value);
 
+/// ClientLooseNumber: a number for the members a reading converts loosely: a JSON number, or a text
+/// that reads as one; 0 for anything else (a boolean, a list, an object, a text of no number), for
+/// none and for a value no float column holds.
+double ClientLooseNumber(const Json* value);
+
 /// ReadFlagValue: a yes or no: a JSON boolean, a whole number (0 is no), or one of the texts
 /// "1", "t", "T", "true", "True", "TRUE" and "0", "f", "F", "false", "False", "FALSE". nullopt for
 /// anything else.

@@ -62,6 +62,7 @@ const services::ListDef& BrandListDef() {
             .page_columns = {"rptid", "id", "ordidx", "code", "name", "avatar_url", "static_file_id",
                              "website", "remark", "order_index", "state", "cuserid", "uuserid", "created_at",
                              "updated_at"},
+            .malformed_tag_is_none = true,
         };
     }();
     return def;

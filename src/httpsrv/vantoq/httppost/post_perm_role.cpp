@@ -59,6 +59,7 @@ const services::ListDef& PermRoleListDef() {
             .mode = services::ListMode::kFirstGeneration,
             .page_columns = {"rptid", "id", "ordidx", "name", "isadmin", "remark", "state", "created_at",
                              "updated_at"},
+            .malformed_tag_is_none = true,
         };
     }();
     return def;

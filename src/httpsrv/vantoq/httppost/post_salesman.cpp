@@ -66,6 +66,7 @@ const services::ListDef& SalesmanListDef() {
                              "work_date", "birthdate", "shop_id", "shop_code", "shop_name", "shop_abbrev",
                              "created_at", "updated_at", "avatar_url"},
             .args_every_page = true,
+            .malformed_tag_is_none = true,
             .fixed_args = ErpVersionArg,
             .grid = services::ListGrid{},
             .first_page_only = {"columns"},

@@ -87,6 +87,7 @@ const services::ListDef& ShopListDef() {
             .page_columns = {"rptid", "id", "ordidx", "code", "abbrev", "name", "state", "opn_mode",
                              "region_name", "contact", "tel", "mobile", "created_at", "updated_at",
                              "avatar_url", "remark", "managers", "clerks"},
+            .malformed_tag_is_none = true,
         };
     }();
     return def;

@@ -245,6 +245,7 @@ const services::ListDef& UserListDef() {
         .mode = services::ListMode::kFirstGeneration,
         .page_columns = {"rptid", "id", "ordidx", "code", "name", "email", "mobile", "avatar_url", "state",
                          "remark", "created_at", "updated_at", "roles"},
+        .malformed_tag_is_none = true,
     };
     return def;
 }

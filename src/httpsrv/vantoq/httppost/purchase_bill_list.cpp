@@ -30,6 +30,7 @@ services::ListDef PurchaseBillList(services::ListDef def) {
                          "bill_date",  "quantity",       "created_at",    "purchase_code",
                          "cuser_code", "cuser_name",     "remark"};
     def.mode = services::ListMode::kFirstGeneration;
+    def.malformed_tag_is_none = true;
     def.period = services::ListPeriod::kBill;
     def.amount.items = {"amount"};
     def.amount.items_after = "quantity";

@@ -108,17 +108,17 @@ TEST_F(BrandTsql, WritesKeepTheirTextsAndRefuseARenameInUse) {
     EXPECT_EQ(Post(BrandDel, R"({"id":"B5"})").body, R"({"errcode":0})");
 }
 
-// One reading of a tag: the server's form names a run, a plain tag of any other length names none
-// (a new run), a special character is refused.
+// One reading of a tag: the server's form names a run, any other tag names none (a new run),
+// whatever its length or characters.
 TEST_F(BrandTsql, ATagOfAnotherFormNamesNoRunWhateverItsLength) {
     LogIn("BOSS");
-    for (const std::string& tag : {std::string(31, 'a'), std::string(40, 'a'), std::string(32, 'g')}) {
+    for (const std::string& tag :
+         {std::string(31, 'a'), std::string(40, 'a'), std::string(32, 'g'), std::string("ab-c")}) {
         const auto a = Post(BrandList, R"({"rpttag":")" + tag + R"(","offset":2,"limit":2})");
         ASSERT_EQ(a.errcode(), 0) << a.body;
         EXPECT_TRUE(a.extra().at("reset").as_bool()) << tag;
         EXPECT_NE(a.extra().at("rpttag").as_string(), tag);
     }
-    EXPECT_EQ(Post(BrandList, R"({"rpttag":"ab-c","offset":2})").errmsg(), "Rpttag不能包含特殊字符");
 }
 
 // A name or code of nothing but white space is an empty one, whichever engine saves it.

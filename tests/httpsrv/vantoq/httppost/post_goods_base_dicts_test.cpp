@@ -444,7 +444,6 @@ TEST_F(GoodsBaseDictListTest, RefusalsBeforeTheProcedure) {
         const char* text;
     };
     const Case cases[] = {
-        {"a tag with a blank", R"({"rpttag":"a b"})", "Rpttag不能包含特殊字符"},
         {"a page of another user's report", R"({"rpttag":"0123456789abcdef0123456789abcdef","offset":20})",
          "报表数据不存在或已过期，请重新查询"},
     };

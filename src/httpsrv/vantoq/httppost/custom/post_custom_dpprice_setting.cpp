@@ -1,5 +1,7 @@
 #include "httpsrv/vantoq/httppost/custom/post_custom_dpprice_setting.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "services/permission.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/text.h"
@@ -80,9 +83,28 @@ const services::ListDef& List() {
     return def;
 }
 
+// How a rule reads each writable key: its combination and the tail as texts (a number as its
+// decimal text; a list or an object has no text and counts as empty), the multiplier and the
+// addition as numbers (a text that reads as one, anything else 0), the rounding as a truth value
+// (true, a non-zero number or a text of truth; anything else false).
+enum class RuleReading { kText, kNumber, kFlag };
+struct RuleKey {
+    std::string_view key;
+    RuleReading reading;
+};
+constexpr RuleKey kRuleKeys[] = {
+    {"dptype", RuleReading::kText}, {"brand", RuleReading::kText}, {"category", RuleReading::kText},
+    {"series", RuleReading::kText}, {"item", RuleReading::kText},  {"multi", RuleReading::kNumber},
+    {"add", RuleReading::kNumber},  {"round", RuleReading::kFlag}, {"tail_num", RuleReading::kText},
+};
+
 const std::vector<std::string_view>& Writable() {
-    static const std::vector<std::string_view> keys = {"dptype", "brand", "category", "series",  "item",
-                                                       "multi",  "add",   "round",    "tail_num"};
+    static const std::vector<std::string_view> keys = [] {
+        std::vector<std::string_view> out;
+        for (const RuleKey& k : kRuleKeys)
+            out.push_back(k.key);
+        return out;
+    }();
     return keys;
 }
 
@@ -93,15 +115,26 @@ std::string ColumnOf(std::string_view key) {
 }
 
 dbutil::Value ValueOf(std::string_view key, const Json& v) {
-    if (key == "multi" || key == "add") {
-        // A number, or a text that reads as one; anything else (a truth value included) is 0.
-        double n = v.is_number() || v.is_string() ? zucommon::util::TryCastFloat64(v).value_or(0) : 0;
-        // A multiplier at or below 0 would zero every price: it is stored, and applied, as 1.
-        if (key == "multi" && n <= 0) n = 1;
-        return n;
+    const RuleKey* k = std::find_if(std::begin(kRuleKeys), std::end(kRuleKeys),
+                                    [&](const RuleKey& r) { return r.key == key; });
+    switch (k->reading) {
+        case RuleReading::kNumber: {
+            double n = zucommon::util::ClientLooseNumber(&v);
+            // A multiplier at or below 0 would zero every price: it is stored, and applied, as 1.
+            if (key == "multi" && n <= 0) n = 1;
+            return n;
+        }
+        case RuleReading::kFlag:
+            return v.is_number() ? zucommon::util::ClientLooseNumber(&v) != 0
+                                 : zucommon::util::ClientLooseFlag(&v);
+        case RuleReading::kText:
+            break;
     }
-    if (key == "round") return v.is_double() ? v.get_double() != 0 : zucommon::util::CastBool(v);
-    return v.is_null() ? std::string() : zucommon::util::CastString(v);
+    return zucommon::util::ClientLooseText(key, &v);
+}
+
+std::string TextOf(std::string_view key, const Json& v) {
+    return ValueOf(key, v).text();
 }
 
 // The kept keys with their values: dptype must be among them and not empty, tail_num digits only.
@@ -125,12 +158,11 @@ void CheckKept(const services::ColumnValues& keys, bool dptype_kept = false) {
     std::string dptype, tail_num;
     bool has_dptype = false;
     for (size_t i = 0; i < keys.columns.size(); ++i) {
-        const std::string text = keys.values[i].is_null() ? "" : zucommon::util::CastString(keys.values[i]);
         if (keys.columns[i] == "dptype") {
-            dptype = text;
+            dptype = TextOf("dptype", keys.values[i]);
             has_dptype = true;
         }
-        if (keys.columns[i] == "tail_num") tail_num = text;
+        if (keys.columns[i] == "tail_num") tail_num = TextOf("tail_num", keys.values[i]);
     }
     if (dptype.empty() && !(dptype_kept && !has_dptype))
         throw zucommon::util::Error(std::string(kDptypeEmpty));

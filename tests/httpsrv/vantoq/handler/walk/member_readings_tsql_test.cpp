@@ -596,6 +596,45 @@ constexpr FamilyMember kFamilyMembers[] = {
     {"rpt_goods_pf_rank.list", "date_range.month", Reading::kLoose},
     {"rpt_goods_pf_rank.list", "date_range.start", Reading::kLoose},
     {"rpt_goods_pf_rank.list", "date_range.end", Reading::kLoose},
+    // Permission roles, from the keys their add and set take: the name and the remark as texts
+    // (a list or an object has none), the state as a whole number (0 when it is none), the rules
+    // as an object of perm ids (any other value is no rules).
+    {"perm_role", "name", Reading::kLooseText},
+    {"perm_role", "remark", Reading::kLooseText},
+    {"perm_role", "state", Reading::kLoose},
+    {"perm_role", "rules_object", Reading::kLoose},
+    // Tag-price rules, from their writable keys: the combination and the tail as texts, the
+    // multiplier and the addition as numbers (a text of no number is 0), the rounding as a truth
+    // value (anything else false).
+    {"custom_dpprice_setting", "dptype", Reading::kLooseText},
+    {"custom_dpprice_setting", "brand", Reading::kLooseText},
+    {"custom_dpprice_setting", "category", Reading::kLooseText},
+    {"custom_dpprice_setting", "series", Reading::kLooseText},
+    {"custom_dpprice_setting", "item", Reading::kLooseText},
+    {"custom_dpprice_setting", "tail_num", Reading::kLooseText},
+    {"custom_dpprice_setting", "multi", Reading::kLoose},
+    {"custom_dpprice_setting", "add", Reading::kLoose},
+    {"custom_dpprice_setting", "round", Reading::kLoose},
+    // The staff, role and master lists of the shared paged flow, from their filter tables: texts
+    // as texts, days as days, and whole numbers and flags converted (one that does not read is 0).
+    {"user.list", "keywords", Reading::kText},
+    {"user.list", "code", Reading::kText},
+    {"user.list", "name", Reading::kText},
+    {"user.list", "email", Reading::kText},
+    {"user.list", "mobile", Reading::kText},
+    {"user.list", "role_id", Reading::kText},
+    {"user.list", "state", Reading::kLoose},
+    {"user.list", "created_begin", Reading::kDay},
+    {"user.list", "created_end", Reading::kDay},
+    {"perm_role.list", "keywords", Reading::kText},
+    {"perm_role.list", "name", Reading::kText},
+    {"perm_role.list", "state", Reading::kLoose},
+    {"perm_role.list", "created_begin", Reading::kDay},
+    {"perm_role.list", "created_end", Reading::kDay},
+    {"brand.list", "state", Reading::kLoose},
+    {"shop.list", "state", Reading::kLoose},
+    {"salesman.list", "state", Reading::kLoose},
+    {"salesman.list", "married", Reading::kLoose},
 };
 
 // The members of a bill's goods line (`detail`) and of each of the line's cells, as the bills' line
@@ -859,6 +898,7 @@ constexpr std::string_view kPlainRecords[] = {
     R"("name":"@")",
     R"("code":"@","name":"@","size_group_id":"ZS0","colors":["ZC0000001"])",
     R"("code":"@","name":"@","sizes":["Q1","Q2"])",
+    R"("dptype":"unit_price","brand":"@")",
     R"("warehouse_id":"ZW0000001","customer_id":"ZT0000004","supplier_id":"ZV0000001","shop_id":"ZT0000001",)"
     R"("out_warehouse_id":"ZW0000001","in_warehouse_id":"ZW0000002","out_shop_id":"ZT0000001",)"
     R"("in_shop_id":"ZT0000002","bill_date":"2030-05-02","amount":1,"detail":[{"goods_id":"ZG0000001",)"
@@ -1796,6 +1836,28 @@ TEST_F(MemberReadingsTsql, TheWarehousePurchaseBillsCountTheFirstTenCharactersOf
                   c.stored)
             << c.day;
     }
+}
+
+// The lists of the shared paged flow (staff, roles, shops, assistants, brands, the business and
+// goods dictionaries, the purchase receipts and returns) take a tag of another form than the server's,
+// a special character included, as no tag: a new query under a new tag.
+TEST_F(MemberReadingsTsql, TheSharedPagedListsTakeAMalformedTagAsNone) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::string session = LogIn(erpscale::kScaleUser);
+    const std::string tags[] = {"ab-c", "a b", "x';drop table t--", std::string(31, 'a')};
+    for (const char* list : {"/user.list", "/perm_role.list", "/shop.list", "/salesman.list", "/brand.list",
+                             "/balance_account.list", "/payway.list", "/fee_item.list", "/freight_mode.list",
+                             "/region.list", "/return_mode.list", "/goods_base_category.list",
+                             "/purchase_inbound.list", "/purchase_outbound_return.list"})
+        for (const std::string& tag : tags) {
+            const std::string path = "/vantoq" + std::string(list);
+            const Outcome o =
+                Send(table.at(path), path, R"({"rpttag":")" + tag + R"(","offset":20,"limit":2})", session);
+            ASSERT_EQ(o.errcode, 0) << list << " " << tag << " " << o.body;
+            const auto extra = boost::json::parse(o.body).as_object().at("extra").as_object();
+            EXPECT_TRUE(extra.at("reset").as_bool()) << list << " " << tag;
+            EXPECT_EQ(extra.at("rpttag").as_string().size(), 32u) << list << " " << tag;
+        }
 }
 
 template <class SliceIndex>

@@ -154,6 +154,21 @@ TEST_F(CustomDppriceSettingTsql, DisplayNamesAndLooselyReadValues) {
     EXPECT_EQ(rule.at("multi").to_number<double>(), 2.5) << got.body;
 }
 
+// A second rule of one combination is refused in the server's words however the combination is
+// written again: the unique index compares without letter case and trailing blanks. A list or an
+// object has no text and counts as the empty one.
+TEST_F(CustomDppriceSettingTsql, ACombinationNamedAgainIsRefusedInTheServersWords) {
+    LogIn("BOSS");
+    Add(R"({"dptype":"unit_price3","brand":"Twice","item":""})");
+    for (const char* data :
+         {R"({"dptype":"unit_price3","brand":"twice"})", R"({"dptype":"unit_price3","brand":"Twice "})",
+          R"({"dptype":"UNIT_PRICE3 ","brand":"TWICE","item":[1]})",
+          R"({"dptype":"unit_price3","brand":"Twice","item":{}})"}) {
+        const auto again = Post(CustomDppriceSettingAdd, R"({"fields":[],"data":)" + std::string(data) + "}");
+        EXPECT_EQ(again.errmsg(), "不能重复设置规则") << data << " " << again.body;
+    }
+}
+
 TEST_F(CustomDppriceSettingTsql, ListPagesEveryRuleOnce) {
     LogIn("BOSS");
     const std::set<std::string> added = {Add(R"({"dptype":"unit_price6","brand":"pg-1"})"),
