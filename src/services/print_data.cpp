@@ -13,6 +13,7 @@
 #include "httpsrv/srvbase/tpl_file.h"
 #include "services/local_time.h"
 #include "zucommon/model/request.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
 #include "zucommon/util/uuid.h"
@@ -26,9 +27,10 @@ using zucommon::util::JsonObject;
 
 namespace {
 
+// The print switches of `extra` read as the bill handlers read them for the figures they print
+// (a company's debts for isCompany), so the layout always matches the figures.
 bool ExtraFlag(const JsonObject& extra, std::string_view key) {
-    const auto it = extra.find(key);
-    return it != extra.end() && it->value().is_bool() && it->value().get_bool();
+    return zucommon::util::ClientLooseFlag(extra.if_contains(key));
 }
 
 std::string_view PrinterSuffix(std::string_view cmd) {

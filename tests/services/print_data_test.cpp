@@ -55,10 +55,17 @@ TEST(PrintTemplate, NameFollowsKindModePrinterPageSizeAndPrintType) {
         {"xprinter-label", 0, 4, 1, "", 0, std::nullopt, "{}", "sale_outbound.print_data-xprinter-label-4.txt"},
         // Mode 0 renders JSON whatever the printer command.
         {"html", 58, 0, 0, "", 0, std::nullopt, "{}", "sale_outbound.print_data.json"},
-        // Price and company variants come first, in that order; only true switches them on.
+        // Price and company variants come first, in that order; a flag switches them on as the bill
+        // handlers read it for the figures (a company's debts), a value that is no flag does not.
         {"esc", 80, 2, 1, "", 0, std::nullopt, R"({"isCompany":true,"useUnitPrice":true})",
          "sale_outbound.print_data-UseUnitPrice-IsCompany-esc-80-2.json"},
         {"esc", 0, 0, 0, "", 0, std::nullopt, R"({"isCompany":"true","useUnitPrice":1})",
+         "sale_outbound.print_data-UseUnitPrice-IsCompany.json"},
+        {"esc", 0, 0, 0, "", 0, std::nullopt, R"({"isCompany":"1","useUnitPrice":"T"})",
+         "sale_outbound.print_data-UseUnitPrice-IsCompany.json"},
+        {"esc", 0, 0, 0, "", 0, std::nullopt, R"({"isCompany":"abc","useUnitPrice":[1]})",
+         "sale_outbound.print_data.json"},
+        {"esc", 0, 0, 0, "", 0, std::nullopt, R"({"isCompany":0,"useUnitPrice":"false"})",
          "sale_outbound.print_data.json"},
     };
     for (const Case& c : cases) {

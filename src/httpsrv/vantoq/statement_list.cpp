@@ -10,6 +10,7 @@
 #include "services/local_time.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_date.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 
 namespace httpsrv::vantoq {
@@ -47,10 +48,9 @@ Reply StatementListReply(Request& r, const services::ListDef& def, StatementTota
     const auto in = r.Bind<zucommon::model::RptQueryInput>();
     auto& db = r.Db();
     services::ListPage page = services::RunList(db, in, r.UserID(), def, services::PageRows::kBody);
-    const Json* for_app = in.Extra.if_contains("for_app");
     const Json* reset = page.extra.if_contains("reset");
-    if (for_app != nullptr && zucommon::util::CastBool(*for_app) && reset != nullptr && reset->is_bool() &&
-        reset->as_bool()) {
+    if (zucommon::util::ClientLooseFlag(in.Extra.if_contains("for_app")) && reset != nullptr &&
+        reset->is_bool() && reset->as_bool()) {
         const std::string tag(page.extra.at("rpttag").as_string());
         page.extra["total"] = total(db, in, common::dbutil::RptDataTableName(tag));
     }

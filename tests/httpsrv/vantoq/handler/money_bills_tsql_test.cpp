@@ -387,6 +387,14 @@ TEST_F(MoneyBillsTsql, AReceiptIsLoggedReadPrintedAndKeptByTheWarehouseRetailRul
     ASSERT_EQ(print.errcode(), 0) << print.body;
     EXPECT_THAT(std::string(print.data().at("t").as_string()), ::testing::StartsWith(id + "|未审核|a b|"));
     EXPECT_EQ(Call(kReceipt, "print_data", R"({"id":" )" + id + R"("})").errmsg(), "单据信息不存在");
+    // The company's debts print on the company's layout, however the flag is written.
+    folder.Write("templates/vantoq/receipt.print_data-IsCompany.json", R"({"t":"company"})");
+    for (const char* flag : {"true", R"("1")", "1", R"("true")"}) {
+        const auto company =
+            Call(kReceipt, "print_data", R"({"id":")" + id + R"(","extra":{"isCompany":)" + flag + "}}");
+        ASSERT_EQ(company.errcode(), 0) << company.body;
+        EXPECT_EQ(std::string(company.data().at("t").as_string()), "company") << flag;
+    }
 
     // Warehouse retail: a receipt of a sale outbound bill is that bill's.
     Configure([](auto& c) { c.custom.mq_warehouse_retail = true; });
