@@ -326,9 +326,8 @@ RptQueryCall ListCall(const ListDef& def, zucommon::model::RptQueryInput& in, st
     for (const auto& [id, unused] : def.columns)
         if (!Listed(def.hidden_items, id)) allowed.push_back(id);
     if (def.outitems_as_named)
-        if (const auto it = in.Extra.find("outitems"); it != in.Extra.end())
-            for (std::string& id : zucommon::util::CastStringSlice(it->value()))
-                if (!def.columns.contains(id) && !Listed(allowed, id)) allowed.push_back(std::move(id));
+        for (std::string& id : RequestOutItems(in))
+            if (!def.columns.contains(id) && !Listed(allowed, id)) allowed.push_back(std::move(id));
     if (def.unknown_outfields != OutFieldRule::kOutputItems)
         in.OutFields = ListOutFields(def, in.OutFields, def.hidden_items);
     RptQueryListVars vars = CommonRptQueryListVarsBase(in, def.columns, def.default_items, allowed, "a.", {});

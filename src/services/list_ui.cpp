@@ -127,6 +127,15 @@ std::unique_ptr<std::map<std::string, JsonObject, std::less<>>> settings;
 
 }  // namespace
 
+std::vector<std::string> RequestOutItems(const zucommon::model::RptQueryInput& in) {
+    std::vector<std::string> out;
+    const Json* items = in.Extra.if_contains("outitems");
+    if (items == nullptr || !items->is_array()) return out;
+    for (const Json& member : items->get_array())
+        out.push_back(zucommon::util::CastString(member));
+    return out;
+}
+
 RptQueryListVars CommonRptQueryListVarsBase(const zucommon::model::RptQueryInput& in, const RptFieldMap& columns,
                                             const std::vector<std::string>& default_items,
                                             const std::vector<std::string>& allowed, std::string_view prefix,
@@ -135,10 +144,8 @@ RptQueryListVars CommonRptQueryListVarsBase(const zucommon::model::RptQueryInput
         return std::find(allowed.begin(), allowed.end(), id) != allowed.end();
     };
     RptQueryListVars out;
-    if (const auto it = in.Extra.find("outitems"); it != in.Extra.end()) {
-        for (std::string& id : zucommon::util::CastStringSlice(it->value()))
-            if (is_allowed(id)) out.items.push_back(std::move(id));
-    }
+    for (std::string& id : RequestOutItems(in))
+        if (is_allowed(id)) out.items.push_back(std::move(id));
     if (out.items.empty()) out.items = default_items;
     for (const std::string& id : in.OutFields)
         if (!columns.contains(id) || is_allowed(id)) out.outfields.push_back(id);

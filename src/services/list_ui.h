@@ -29,6 +29,11 @@ struct RptQueryListVars {
     std::vector<std::string> outfields;     // the request's `outfields` the user may see
 };
 
+/// The column ids a list request names in `extra.outitems`: the members of a list, each read as
+/// text. Anything else names none, and a member that is no column id is skipped by the caller, so
+/// that a list always falls back to its own columns rather than refusing.
+std::vector<std::string> RequestOutItems(const zucommon::model::RptQueryInput& in);
+
 /// CommonRptQueryListVarsBase: the items the request names in `extra.outitems` that are among
 /// `allowed` (the output ids the user may see), `default_items` when it names none of those; less
 /// the first occurrence of each id of `leave_out`. The mapped ones get a column text `prefix` + the

@@ -5,6 +5,7 @@
 #include "common/dbutil/db.h"
 #include "httpsrv/vantoq/report_reply.h"
 #include "services/list_filters.h"
+#include "services/list_ui.h"
 #include "services/permission.h"
 #include "zucommon/util/client_value.h"
 #include "zucommon/util/json_writer.h"
@@ -72,10 +73,6 @@ bool ShowCost(common::dbutil::Session& db, std::string_view user, std::string_vi
            Granted(services::HasPermissionByAppID(db, user, app_id, services::rule::kShowCost));
 }
 
-std::vector<std::string> OutItems(const JsonObject& extra) {
-    return zucommon::util::ClientFilterTexts("outitems", extra.if_contains("outitems"));
-}
-
 // The run's columns: the chosen groupings' in the order of the choices, then the measures and,
 // with costs, the cost columns. The kit then sees them as the request's output items.
 void IncomeColumns(common::dbutil::Session& db, std::string_view user, zucommon::model::RptQueryInput& in,
@@ -85,7 +82,7 @@ void IncomeColumns(common::dbutil::Session& db, std::string_view user, zucommon:
     const auto add = [&](const std::string& id) {
         if (!Listed(items, id)) items.push_back(id);
     };
-    for (const std::string& item : OutItems(in.Extra)) {
+    for (const std::string& item : services::RequestOutItems(in)) {
         const bool of_supplier = item == "supplier" || item == "supplier_id" || item == "supplier_abbrev";
         if (of_supplier && !supplier) continue;
         if (const Choice* c = FindChoice(item)) {

@@ -126,6 +126,24 @@ TEST_F(RptRetailIncomeTsql, OneRowWithoutGroupingLimitedByShopRights) {
     EXPECT_THAT(Rows(c, {"supplier_id", "qty"}), ElementsAre("S1|4"));
 }
 
+// `extra.outitems` that is no list groups by nothing, and members that name no choice are skipped:
+// the report still answers with its measures, as every report list reads its output items.
+TEST_F(RptRetailIncomeTsql, OutItemsThatNameNoChoiceGroupByNothing) {
+    for (const char* items : {"true", "7", R"("year")", "{}", R"({"a":1})", "[true]", "[[1]]", "[{}]"}) {
+        const auto a =
+            Post(RptRetailIncomeV2List,
+                 std::string(R"({"extra":{"outitems":)") + items + "}," + kMarchDates + "}", admin_);
+        ASSERT_EQ(a.errcode(), 0) << items << ": " << a.body;
+        EXPECT_EQ(Columns(a), "qty,amount,unit_amount,avg_discount") << items;
+        EXPECT_THAT(Rows(a, {"qty", "amount"}), ElementsAre("4|290")) << items;
+    }
+    const auto mixed =
+        Post(RptRetailIncomeV2List,
+             std::string(R"({"extra":{"outitems":[1,"year",null,{}]},)") + kMarchDates + "}", admin_);
+    ASSERT_EQ(mixed.errcode(), 0) << mixed.body;
+    EXPECT_THAT(Rows(mixed, {"year", "qty"}), ElementsAre("2023|1", "2024|3"));
+}
+
 TEST_F(RptRetailIncomeTsql, AnUnknownAppIsRefused) {
     EXPECT_EQ(Post(RptRetailIncomeV2List, R"({"app_id":"nope"})", admin_).errmsg(), "找不到权限ID，app_nope");
     EXPECT_EQ(Post(RptRetailIncomeV2List, R"({"app_id":"app_nope"})", admin_).errmsg(),
