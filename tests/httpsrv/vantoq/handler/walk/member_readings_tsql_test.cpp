@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -558,6 +559,12 @@ constexpr FamilyMember kFamilyMembers[] = {
     {"rpt_goods_pf_rank.list", "date_range.month", Reading::kLoose},
     {"rpt_goods_pf_rank.list", "date_range.start", Reading::kLoose},
     {"rpt_goods_pf_rank.list", "date_range.end", Reading::kLoose},
+    // The account statements' party, converted to text: one that has no text is a missing party
+    // ("缺少customer_id参数"), never a refusal of its kind.
+    {"receivable_check.list", "customer_id", Reading::kLoose},
+    {"payable_check.list", "supplier_id", Reading::kLoose},
+    {"company_receivable_check.list", "company_id", Reading::kLoose},
+    {"company_receivable_check.list", "customer_id", Reading::kLoose},
 };
 
 // The members of a bill's goods line (`detail`) and of each of the line's cells, as the bills' line
@@ -649,6 +656,38 @@ constexpr ListMember kListMembers[] = {
     {"/rpt_order.list", "audited_begin", Reading::kLoose},
     {"/rpt_order.list", "audited_end", Reading::kLoose},
     {"/rpt_order.list", "date_range", Reading::kLoose},
+    // The money lists' and the receipt grids' own filter members: codes and texts, and the audit
+    // days of the grids.
+    {"/receipt_v2.list", "code", Reading::kText},
+    {"/receipt_v2.list", "manual_code", Reading::kText},
+    {"/receipt_v2.list", "audited_begin", Reading::kDay},
+    {"/receipt_v2.list", "audited_end", Reading::kDay},
+    {"/rpt_receipt.list", "code", Reading::kText},
+    {"/rpt_receipt.list", "manual_code", Reading::kText},
+    {"/rpt_receipt.list", "audited_begin", Reading::kDay},
+    {"/rpt_receipt.list", "audited_end", Reading::kDay},
+    {"/payment.list", "code", Reading::kText},
+    {"/payment.list", "balance_account_id", Reading::kText},
+    {"/receivable_fee.list", "code", Reading::kText},
+    {"/receivable_fee.list", "item_id", Reading::kText},
+    {"/payable_fee.list", "code", Reading::kText},
+    {"/payable_fee.list", "item_id", Reading::kText},
+    {"/accounts.list", "accounts", Reading::kText},
+    {"/accounts.list", "accounts_name", Reading::kText},
+    {"/accounts.list", "bank", Reading::kText},
+    // The stocktaking and gain/loss lists' codes and texts.
+    {"/shop_pdstock.list", "code", Reading::kText},
+    {"/shop_pdstock.list", "region_id", Reading::kText},
+    {"/shop_pdstock.list", "pdtype", Reading::kText},
+    {"/shop_pdstock.list", "pdtimes", Reading::kText},
+    {"/warehouse_pdstock.list", "code", Reading::kText},
+    {"/warehouse_pdstock.list", "pdtimes", Reading::kText},
+    {"/warehouse_balance.list", "code", Reading::kText},
+    {"/warehouse_balance.list", "region_id", Reading::kText},
+    {"/warehouse_balance.list", "goods_id", Reading::kText},
+    {"/shop_balance.list", "code", Reading::kText},
+    {"/shop_balance.list", "region_id", Reading::kText},
+    {"/shop_balance.list", "goods_id", Reading::kText},
 };
 
 // The operations on an audited sales order take their members at the top of the body, each a text
@@ -680,6 +719,37 @@ constexpr OperationMember kOperationMembers[] = {
      Reading::kRecordText},
     {"/saleorder.op.updateaddress", R"({"order_id":"X1","address_id":"A1"})", "address_id",
      Reading::kRecordText},
+};
+
+// The multi-way receipt and payment take their members in `data` and in each pay entry ("a.b.0.c":
+// member c of the first element of list b of object a). Every key but the entries is read as text
+// as the kind's own bills read it, the day as a day; an entry's id as text and its amount as money:
+// an amount that is no number is refused, not skipped, since skipping it would answer success for
+// a payment never written.
+constexpr std::string_view kMultiReceipt =
+    R"({"fields":[],"data":{"customer_id":"ZT0000004","bill_date":"2030-05-02","pay_datas":[{"id":"现金","amount":1}]}})";
+constexpr std::string_view kMultiPayment =
+    R"({"fields":[],"data":{"supplier_id":"ZV0000001","bill_date":"2030-05-02","pay_datas":[{"id":"现金","amount":1}]}})";
+constexpr OperationMember kMultipayMembers[] = {
+    {"/receipt_multipay.add", kMultiReceipt, "data.customer_id", Reading::kLoose},
+    {"/receipt_multipay.add", kMultiReceipt, "data.bill_date", Reading::kDay},
+    {"/receipt_multipay.add", kMultiReceipt, "data.pay_datas", Reading::kAny},
+    {"/receipt_multipay.add", kMultiReceipt, "data.remark", Reading::kLoose},
+    {"/receipt_multipay.add", kMultiReceipt, "data.sale_outbound_id", Reading::kLoose},
+    {"/receipt_multipay.add", kMultiReceipt, "data.sale_distribute_id", Reading::kLoose},
+    {"/receipt_multipay.add", kMultiReceipt, "data.salesman_id", Reading::kLoose},
+    {"/receipt_multipay.add", kMultiReceipt, "data.company_id", Reading::kLoose},
+    {"/receipt_multipay.add", kMultiReceipt, "data.pay_datas.0.id", Reading::kText},
+    {"/receipt_multipay.add", kMultiReceipt, "data.pay_datas.0.amount", Reading::kMoney},
+    {"/payment_multipay.add", kMultiPayment, "data.supplier_id", Reading::kLoose},
+    {"/payment_multipay.add", kMultiPayment, "data.bill_date", Reading::kDay},
+    {"/payment_multipay.add", kMultiPayment, "data.pay_datas", Reading::kAny},
+    {"/payment_multipay.add", kMultiPayment, "data.remark", Reading::kLoose},
+    {"/payment_multipay.add", kMultiPayment, "data.accounts", Reading::kLoose},
+    {"/payment_multipay.add", kMultiPayment, "data.bank", Reading::kLoose},
+    {"/payment_multipay.add", kMultiPayment, "data.accounts_name", Reading::kLoose},
+    {"/payment_multipay.add", kMultiPayment, "data.pay_datas.0.id", Reading::kText},
+    {"/payment_multipay.add", kMultiPayment, "data.pay_datas.0.amount", Reading::kMoney},
 };
 
 // The plain records an add is tried with, first taken first; "@" is a new code or name each time.
@@ -793,6 +863,8 @@ bool NamesMember(const std::string& errmsg, std::string_view member) {
         if (key == member && errmsg.starts_with("货品[") &&
             errmsg.ends_with("]的" + std::string(word) + "无效"))
             return true;
+    // A pay entry's amount: "付款方式[<pay way>]的金额无效".
+    if (member == "amount" && errmsg.starts_with("付款方式[") && errmsg.ends_with("]的金额无效")) return true;
     return errmsg == "无效的" + m + "参数" || errmsg == m + "不能包含空字符" ||
            errmsg == "无效的日期格式: " + m;
 }
@@ -976,6 +1048,59 @@ protected:
                 failures.push_back("{\"" + path.substr(path.rfind('/')) + "\", \"one_filter\", R\"(" +
                                    filter + ")\", R\"(" + fault + ")\"},");
         }
+    }
+
+    // Member `path` ("a.b.0.c") of `request` set to the JSON text `value`.
+    static void SetMember(boost::json::object& request, std::string_view path, const std::string& value) {
+        boost::json::value* at = nullptr;
+        boost::json::object* object = &request;
+        while (true) {
+            const size_t dot = path.find('.');
+            const std::string_view part = path.substr(0, dot);
+            if (object != nullptr)
+                at = &(*object)[part];
+            else
+                at = &at->as_array().at(std::stoul(std::string(part)));
+            if (dot == std::string_view::npos) break;
+            path.remove_prefix(dot + 1);
+            object = at->if_object();
+        }
+        *at = boost::json::parse(value);
+    }
+
+    // Each route of `rows` given each member of its rows alone, in the route's body.
+    static void WalkBodyMembers(std::span<const OperationMember> rows, const char* what) {
+        const RouteMap table = BuildPostTable(handler::AllPostTables());
+        const std::string session = LogIn(erpscale::kScaleUser);
+        Counts counts;
+        std::vector<std::string> failures;
+        std::set<std::string> awaiting_seen;
+        std::vector<std::string_view> routes;
+        for (const OperationMember& o : rows)
+            if (std::find(routes.begin(), routes.end(), o.route) == routes.end()) routes.push_back(o.route);
+        for (std::string_view route : routes) {
+            std::vector<Member> members;
+            std::string_view body;
+            for (const OperationMember& o : rows)
+                if (o.route == route) {
+                    members.push_back({std::string(o.member), o.reading, true});
+                    body = o.body;
+                }
+            const std::string path = "/vantoq" + std::string(route);
+            WalkRoute(
+                table.at(path), path, members,
+                [&](const std::vector<std::pair<std::string, std::string>>& sent) {
+                    boost::json::object request = boost::json::parse(body).as_object();
+                    for (const auto& [m, v] : sent)
+                        SetMember(request, m, v);
+                    return boost::json::serialize(request);
+                },
+                session, counts, failures, awaiting_seen);
+        }
+        for (const std::string& f : failures)
+            ADD_FAILURE() << f;
+        std::printf("%s: %zu routes, %zu members, %zu cases, %zu requests\n", what, counts.routes,
+                    counts.members, counts.cases, counts.requests);
     }
 
     static void WalkSlice(size_t slice) {
@@ -1191,38 +1316,13 @@ TEST_F(MemberReadingsTsql, ARecordNamedTwiceInAListIsOneRow) {
 // The members of the operations on an audited sales order, each alone beside the others of a
 // request that names no order.
 TEST_F(MemberReadingsTsql, TheOperationsOnAnOrderReadTheirRecordsMembers) {
-    const RouteMap table = BuildPostTable(handler::AllPostTables());
-    const std::string session = LogIn(erpscale::kScaleUser);
-    Counts counts;
-    std::vector<std::string> failures;
-    std::set<std::string> awaiting_seen;
-    std::vector<std::string_view> routes;
-    for (const OperationMember& o : kOperationMembers)
-        if (std::find(routes.begin(), routes.end(), o.route) == routes.end()) routes.push_back(o.route);
-    for (std::string_view route : routes) {
-        std::vector<Member> members;
-        std::string_view body;
-        for (const OperationMember& o : kOperationMembers)
-            if (o.route == route) {
-                members.push_back({std::string(o.member), o.reading, true});
-                body = o.body;
-            }
-        const std::string path = "/vantoq" + std::string(route);
-        WalkRoute(
-            table.at(path), path, members,
-            [&](const std::vector<std::pair<std::string, std::string>>& sent) {
-                boost::json::object request = boost::json::parse(body).as_object();
-                for (const auto& [m, v] : sent)
-                    request[m] = boost::json::parse(v);
-                return boost::json::serialize(request);
-            },
-            session, counts, failures, awaiting_seen);
-    }
-    for (const std::string& f : failures)
-        ADD_FAILURE() << f;
+    WalkBodyMembers(kOperationMembers, "order operations");
     EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.Sorting where OrderId = ?", "X1").value_or(""), "0");
-    std::printf("order operations: %zu routes, %zu members, %zu cases, %zu requests\n", counts.routes,
-                counts.members, counts.cases, counts.requests);
+}
+
+// The members of the multi-way receipt and payment, each alone in a request that writes one row.
+TEST_F(MemberReadingsTsql, TheMultiWayMoneyAddsReadTheirMembersAndPayEntries) {
+    WalkBodyMembers(kMultipayMembers, "multi-way money adds");
 }
 
 // The combined wholesale lists count only the first ten characters of a bill day: a day followed by
