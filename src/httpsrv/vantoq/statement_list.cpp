@@ -57,10 +57,6 @@ Reply StatementListReply(Request& r, const services::ListDef& def, StatementTota
     return PageReply(std::move(page));
 }
 
-services::FilterDecl StatementPartyFilter(std::string param) {
-    return {.param = std::move(param), .lenient = true};
-}
-
 void RequireFilterText(const zucommon::model::RptQueryInput& in, std::string_view key,
                        std::string_view missing_text) {
     if (FilterText(in, key).empty()) throw zucommon::util::Error(std::string(missing_text));

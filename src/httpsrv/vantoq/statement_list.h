@@ -48,10 +48,6 @@ using StatementTotal = zucommon::util::JsonObject (*)(common::dbutil::Session&,
 /// Runs the statement list and, on a new run whose `extra.for_app` reads as true, adds `total`.
 Reply StatementListReply(Request& r, const services::ListDef& def, StatementTotal total);
 
-/// The filter of the party a statement is of (its customer, supplier or company), read as text: a
-/// value that has no text (a list, an object) counts as empty, so the statement answers it as a
-/// missing party.
-services::FilterDecl StatementPartyFilter(std::string param);
 /// Throws Error `missing_text` when the filter's `key` is absent or reads as empty text.
 void RequireFilterText(const zucommon::model::RptQueryInput& in, std::string_view key,
                        std::string_view missing_text);

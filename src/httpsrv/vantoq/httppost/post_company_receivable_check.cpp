@@ -34,10 +34,7 @@ const services::ListDef& List() {
         .api_name = "company_receivable_check.list",
         .procedure = "p_company_receivable_check_list",
         .columns_json = kCustomerStatementColumns,
-        .filters = {StatementPartyFilter("company_id"),
-                    StatementPartyFilter("customer_id"),
-                    {"date_begin", "date"},
-                    {"date_end", "date"}},
+        .filters = {{"company_id"}, {"customer_id"}, {"date_begin", "date"}, {"date_end", "date"}},
         .page_columns = {"rptid", "ordidx", "bill_type", "bill_id", "bill_date", "quantity", "amount"},
         .new_run_args = NewRunArgs,
     });

@@ -41,7 +41,7 @@ const services::ListDef& List() {
             {"title":"单据类型","field":"bill_type"},
             {"title":"业务日期","field":"bill_date"},
             {"title":"金额","field":"amount"}])",
-        .filters = {StatementPartyFilter("supplier_id"), {"date_begin", "date"}, {"date_end", "date"}},
+        .filters = {{"supplier_id"}, {"date_begin", "date"}, {"date_end", "date"}},
         .page_columns = {"rptid", "ordidx", "bill_type", "bill_id", "bill_date", "related_unit_code",
                          "related_unit_name", "quantity", "amount"},
         .new_run_args = NewRunArgs,

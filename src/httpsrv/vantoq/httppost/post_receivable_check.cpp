@@ -42,7 +42,7 @@ const services::ListDef& List() {
         .api_name = "receivable_check.list",
         .procedure = "p_receivable_check_list",
         .columns_json = kCustomerStatementColumns,
-        .filters = {StatementPartyFilter("customer_id"), {"date_begin", "date"}, {"date_end", "date"}},
+        .filters = {{"customer_id"}, {"date_begin", "date"}, {"date_end", "date"}},
         .page_columns = {"rptid", "ordidx", "bill_type", "bill_id", "bill_date", "related_unit_code",
                          "related_unit_name", "quantity", "amount"},
         .lead_args = ErpVersionArg,
