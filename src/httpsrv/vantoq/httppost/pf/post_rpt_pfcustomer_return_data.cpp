@@ -18,7 +18,8 @@ void RequireCustomer(Request& r, const zucommon::model::RptQueryInput& in) {
     const zucommon::util::Json body = zucommon::model::ParseRequestBody(r.Http().Body());
     const auto* filter = body.is_object() ? body.as_object().if_contains("filter") : nullptr;
     if (filter == nullptr || !filter->is_object()) throw zucommon::util::BindError("无效的请求");
-    if (zucommon::util::ClientText("customer_id", in.Filter.if_contains("customer_id")).empty())
+    // Read as text leniently: a list or an object has no text, so no customer is named.
+    if (zucommon::util::ClientLooseText("customer_id", in.Filter.if_contains("customer_id")).empty())
         throw zucommon::util::BindError("缺少customer_id参数");
 }
 

@@ -602,8 +602,9 @@ constexpr std::string_view kFilterMembers[] = {
 
 // The filter members of lists beside those above, from the filter tables of their lists: each is
 // sent alone and must meet its reading both ways. The combined wholesale lists and the order
-// tracking report cast each filter to text, so no value is refused by name; the return lists read
-// their codes as texts and their entry days as days, while the bill days they are sent give way to
+// tracking report cast each filter to text, so no value is refused by name; the other lists cast
+// their codes and texts to text too (a list or an object is the empty text, a NUL refused) and
+// read their entry days as days, while the bill days the return lists are sent give way to
 // those the period rule writes. The order tracking report takes its period from `date_range` alone
 // (an unreadable one is no period), so days sent beside it are not its filters.
 struct ListMember {
@@ -627,23 +628,23 @@ constexpr ListMember kListMembers[] = {
     {"/wholesale_bill_by_goods.list", "salesman_id", Reading::kLoose},
     {"/wholesale_bill_by_goods.list", "billdate_begin", Reading::kDay},
     {"/wholesale_bill_by_goods.list", "billdate_end", Reading::kDay},
-    {"/sale_inbound_return.list", "code", Reading::kText},
-    {"/sale_inbound_return.list", "manual_code", Reading::kText},
-    {"/sale_inbound_return.list", "company_id", Reading::kText},
-    {"/sale_inbound_return.list", "region_id", Reading::kText},
-    {"/sale_inbound_return.list", "return_mode_id", Reading::kText},
-    {"/sale_inbound_return.list", "salesman_id", Reading::kText},
-    {"/sale_inbound_return.list", "cuser_id", Reading::kText},
-    {"/sale_inbound_return.list", "goods_id", Reading::kText},
+    {"/sale_inbound_return.list", "code", Reading::kLooseText},
+    {"/sale_inbound_return.list", "manual_code", Reading::kLooseText},
+    {"/sale_inbound_return.list", "company_id", Reading::kLooseText},
+    {"/sale_inbound_return.list", "region_id", Reading::kLooseText},
+    {"/sale_inbound_return.list", "return_mode_id", Reading::kLooseText},
+    {"/sale_inbound_return.list", "salesman_id", Reading::kLooseText},
+    {"/sale_inbound_return.list", "cuser_id", Reading::kLooseText},
+    {"/sale_inbound_return.list", "goods_id", Reading::kLooseText},
     {"/sale_inbound_return.list", "bill_begin", Reading::kLoose},
     {"/sale_inbound_return.list", "created_end", Reading::kDay},
-    {"/company_sale_inbound_return.list", "code", Reading::kText},
-    {"/company_sale_inbound_return.list", "company_id", Reading::kText},
+    {"/company_sale_inbound_return.list", "code", Reading::kLooseText},
+    {"/company_sale_inbound_return.list", "company_id", Reading::kLooseText},
     {"/company_sale_inbound_return.list", "bill_end", Reading::kLoose},
     {"/company_sale_inbound_return.list", "created_begin", Reading::kDay},
-    {"/customer_return_notice.list", "code", Reading::kText},
-    {"/customer_return_notice.list", "salesman_id", Reading::kText},
-    {"/customer_return_notice.list", "return_mode_id", Reading::kText},
+    {"/customer_return_notice.list", "code", Reading::kLooseText},
+    {"/customer_return_notice.list", "salesman_id", Reading::kLooseText},
+    {"/customer_return_notice.list", "return_mode_id", Reading::kLooseText},
     {"/customer_return_notice.list", "bill_begin", Reading::kLoose},
     {"/customer_return_notice.list", "created_begin", Reading::kDay},
     {"/rpt_order.list", "keywords", Reading::kLoose},
@@ -658,36 +659,36 @@ constexpr ListMember kListMembers[] = {
     {"/rpt_order.list", "date_range", Reading::kLoose},
     // The money lists' and the receipt grids' own filter members: codes and texts, and the audit
     // days of the grids.
-    {"/receipt_v2.list", "code", Reading::kText},
-    {"/receipt_v2.list", "manual_code", Reading::kText},
+    {"/receipt_v2.list", "code", Reading::kLooseText},
+    {"/receipt_v2.list", "manual_code", Reading::kLooseText},
     {"/receipt_v2.list", "audited_begin", Reading::kDay},
     {"/receipt_v2.list", "audited_end", Reading::kDay},
-    {"/rpt_receipt.list", "code", Reading::kText},
-    {"/rpt_receipt.list", "manual_code", Reading::kText},
+    {"/rpt_receipt.list", "code", Reading::kLooseText},
+    {"/rpt_receipt.list", "manual_code", Reading::kLooseText},
     {"/rpt_receipt.list", "audited_begin", Reading::kDay},
     {"/rpt_receipt.list", "audited_end", Reading::kDay},
-    {"/payment.list", "code", Reading::kText},
-    {"/payment.list", "balance_account_id", Reading::kText},
-    {"/receivable_fee.list", "code", Reading::kText},
-    {"/receivable_fee.list", "item_id", Reading::kText},
-    {"/payable_fee.list", "code", Reading::kText},
-    {"/payable_fee.list", "item_id", Reading::kText},
-    {"/accounts.list", "accounts", Reading::kText},
-    {"/accounts.list", "accounts_name", Reading::kText},
-    {"/accounts.list", "bank", Reading::kText},
+    {"/payment.list", "code", Reading::kLooseText},
+    {"/payment.list", "balance_account_id", Reading::kLooseText},
+    {"/receivable_fee.list", "code", Reading::kLooseText},
+    {"/receivable_fee.list", "item_id", Reading::kLooseText},
+    {"/payable_fee.list", "code", Reading::kLooseText},
+    {"/payable_fee.list", "item_id", Reading::kLooseText},
+    {"/accounts.list", "accounts", Reading::kLooseText},
+    {"/accounts.list", "accounts_name", Reading::kLooseText},
+    {"/accounts.list", "bank", Reading::kLooseText},
     // The stocktaking and gain/loss lists' codes and texts.
-    {"/shop_pdstock.list", "code", Reading::kText},
-    {"/shop_pdstock.list", "region_id", Reading::kText},
-    {"/shop_pdstock.list", "pdtype", Reading::kText},
-    {"/shop_pdstock.list", "pdtimes", Reading::kText},
-    {"/warehouse_pdstock.list", "code", Reading::kText},
-    {"/warehouse_pdstock.list", "pdtimes", Reading::kText},
-    {"/warehouse_balance.list", "code", Reading::kText},
-    {"/warehouse_balance.list", "region_id", Reading::kText},
-    {"/warehouse_balance.list", "goods_id", Reading::kText},
-    {"/shop_balance.list", "code", Reading::kText},
-    {"/shop_balance.list", "region_id", Reading::kText},
-    {"/shop_balance.list", "goods_id", Reading::kText},
+    {"/shop_pdstock.list", "code", Reading::kLooseText},
+    {"/shop_pdstock.list", "region_id", Reading::kLooseText},
+    {"/shop_pdstock.list", "pdtype", Reading::kLooseText},
+    {"/shop_pdstock.list", "pdtimes", Reading::kLooseText},
+    {"/warehouse_pdstock.list", "code", Reading::kLooseText},
+    {"/warehouse_pdstock.list", "pdtimes", Reading::kLooseText},
+    {"/warehouse_balance.list", "code", Reading::kLooseText},
+    {"/warehouse_balance.list", "region_id", Reading::kLooseText},
+    {"/warehouse_balance.list", "goods_id", Reading::kLooseText},
+    {"/shop_balance.list", "code", Reading::kLooseText},
+    {"/shop_balance.list", "region_id", Reading::kLooseText},
+    {"/shop_balance.list", "goods_id", Reading::kLooseText},
 };
 
 // The operations on an audited sales order take their members at the top of the body, each a text
@@ -797,6 +798,15 @@ std::string VerbOf(std::string_view path) {
 Reading ReadingOf(std::string_view member) {
     const auto it = MemberReadings().find(member);
     return it == MemberReadings().end() ? Reading::kAny : it->second;
+}
+
+// The reading of common filter member `member` on a list: every list casts its text filters to
+// text, so a list or an object is the empty text and never refused by name.
+Reading FilterReading(std::string_view member) {
+    if (member == "keywords" || member == "customer_id" || member == "warehouse_id" || member == "shop_id" ||
+        member == "supplier_id")
+        return Reading::kLooseText;
+    return ReadingOf(member);
 }
 
 // The save readings of the bill kind the add or set `path` saves, or nullptr.
@@ -1133,7 +1143,7 @@ protected:
                 for (std::string_view m : kFilterMembers)
                     if (std::none_of(members.begin(), members.end(),
                                      [&](const Member& k) { return k.key == m; }))
-                        members.push_back({std::string(m), ReadingOf(m), false});
+                        members.push_back({std::string(m), FilterReading(m), false});
                 for (const ListMember& l : kListMembers)
                     if (path.ends_with(l.list)) {
                         std::erase_if(members, [&](const Member& m) { return m.key == l.member; });
