@@ -56,8 +56,9 @@ struct FilterDecl {
     // The request's `filter` member when it differs from the parameter's name (the open API sends
     // "begin_date" for @bill_begin); empty: `param`.
     std::string key;
-    // The list reads a member of another JSON kind than `param_type` takes leniently (CastValue);
-    // otherwise such a member is refused ("无效的<key>参数", errcode 400).
+    // The list reads an integer or id-list member of another JSON kind than `param_type` takes
+    // leniently (CastValue); otherwise such a member is refused ("无效的<key>参数", errcode 400). A
+    // text filter always reads it so: a list or an object is the empty text.
     bool lenient = false;
     // A day whose day is its first ten characters (year-month-day): a longer text that does not read
     // as a date whole is read by those ten, so that a day followed by other words is that day.

@@ -129,10 +129,11 @@ FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<Js
 void RequireFilterKind(std::string_view key, std::string_view param_type, bool sql_int, bool lenient,
                        const Json& value) {
     if (sql_int) CheckFilterInt(key, value);
+    // A text filter takes any value as text, a list or an object as the empty text: that only
+    // drops its condition, and the user's rights still hold. A NUL never gets this far.
     if (lenient) return;
-    // A value of another kind would be read as no filter at all: the client hears of it. An empty
-    // object names no ids, so a list filter reads it as none, like null (ClientFilterTexts).
-    if (param_type == "string") RequireMemberKind(key, value, MemberKind::kText);
+    // An empty object names no ids, so a list filter reads it as none, like null
+    // (ClientFilterTexts); an id list of another kind would be read as no filter at all.
     if (param_type == "string_slice" && !(value.is_object() && value.get_object().empty()))
         RequireMemberKind(key, value, MemberKind::kList);
     if (IsIntegerType(param_type)) RequireFilterInteger(key, value);

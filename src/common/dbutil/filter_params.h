@@ -55,8 +55,9 @@ void RequireMemberKind(std::string_view key, const zucommon::util::Json& value, 
 /// and a blank one adds no condition; a `string_slice` value becomes the name of a new id table ("##" + 32
 /// hex digits) holding each id once, in first order, or NULL when the list is empty; an id wider than the
 /// table's column throws zucommon::util::Error "<key>中的值不能超过100个字节(50个汉字)" (errcode 400). A
-/// `string` or `string_slice` member of another JSON kind is refused by RequireMemberKind unless the
-/// definition is `lenient`; an empty object in a `string_slice` member is the empty list. A definition with
+/// `string` member of any JSON kind is read as CastValue reads it (a list or an object as the empty text);
+/// a `string_slice` member of another JSON kind is refused by RequireMemberKind unless the definition is
+/// `lenient`, and an empty object in it is the empty list. A definition with
 /// `sql_type` "int" (the procedure's parameter is an int) refuses a number past the int range with
 /// "字段[<key>]的数值超出范围" (errcode 400). A `required` definition (its parameter has no default) whose
 /// member is absent throws zucommon::util::Error "无效的<key>参数" (errcode 400). `filter` may be null. Pure:
@@ -67,9 +68,9 @@ FilterParams SQLBuildFilterParams(const zucommon::util::JsonObject* filter,
 
 /// RequireFilterKind: the checks SQLBuildFilterParams makes of a filter member of `param_type`:
 /// CheckFilterInt when the procedure's parameter is an int (`sql_int`); unless `lenient`, a
-/// `string` member must be a text, a `string_slice` a list or a text of ids (or an empty object,
-/// no ids), and an integer type a value the integer cast reads (or null or blank); else Error
-/// (errcode 400).
+/// `string_slice` member must be a list or a text of ids (or an empty object, no ids), and an integer
+/// type a value the integer cast reads (or null or blank); else Error (errcode 400). A `string` member
+/// of any kind passes.
 void RequireFilterKind(std::string_view key, std::string_view param_type, bool sql_int, bool lenient,
                        const zucommon::util::Json& value);
 

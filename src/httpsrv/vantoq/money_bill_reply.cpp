@@ -520,7 +520,7 @@ Reply MoneyMultipayAdd(Request& r, MultipayParty party) {
         throw Error(std::string(kMoneyPayDatasEmpty));
     const std::vector<MultipayEntry> lines =
         MultipayEntries(zucommon::util::ClientObjects("pay_datas", entries));
-    std::string day = zucommon::util::ClientDayTime("bill_date", data.if_contains("bill_date"));
+    std::string day = services::SaveBillDay(pay_kind, data.if_contains("bill_date"));
     if (day.empty()) day = services::LocalDateText(r.Now());
     auto& db = r.Db();
     const bool customer = party == MultipayParty::kCustomer;
@@ -530,7 +530,7 @@ Reply MoneyMultipayAdd(Request& r, MultipayParty party) {
     CheckClosing(db, pay_kind, day, party_id);
 
     const auto named =
-        PartyOf(pay_kind, party_id, party == MultipayParty::kCustomer ? DataText(data, "company_id") : "");
+        PartyOf(pay_kind, party_id, party == MultipayParty::kCustomer ? text("company_id") : "");
     // The sale bills every row names, found once under their holds.
     const std::vector<services::NamedSource> sale_bills =
         customer ? std::vector<services::NamedSource>{{"SortingID", text("sale_distribute_id")},

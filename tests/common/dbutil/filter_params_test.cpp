@@ -117,17 +117,17 @@ TEST(SQLBuildFilterParams, ListsGoThroughAnIdTableAndOtherValuesAreCast) {
     EXPECT_THAT(p.tables.at(goods_table).Datas, ElementsAre("G1", "G2"));
 }
 
-// A member of another JSON kind than its type takes would be read as no filter: it is refused,
-// naming it, unless its list reads it leniently (a text of ids is then split at white space, as
-// above, and a list in place of a text reads as the empty text).
+// An id list or an integer of another JSON kind would be read as no filter: it is refused, naming
+// it, unless its list reads it leniently (a text of ids is then split at white space, as above). A
+// text filter takes every kind as its text, a list or an object as the empty text.
 TEST(SQLBuildFilterParams, AMemberOfAnotherKindIsRefusedUnlessReadLeniently) {
     const auto defs = Defs(R"([{"param":"customers","param_type":"string_slice"},
                                 {"param":"keywords","param_type":"string"},
                                 {"param":"state","param_type":"int"}])");
     const std::pair<const char*, const char*> wrong[] = {
         {R"({"customers":{"id":"C01"}})", "无效的customers参数"},
-        {R"({"keywords":["a"]})", "无效的keywords参数"},
-        {R"({"keywords":{"k":"a"}})", "无效的keywords参数"},
+        {R"({"state":["1"]})", "无效的state参数"},
+        {R"({"state":"abc"})", "无效的state参数"},
     };
     for (const auto& [body, text] : wrong) {
         const JsonObject filter = Obj(body);
@@ -162,9 +162,14 @@ TEST(SQLBuildFilterParams, AMemberOfAnotherKindIsRefusedUnlessReadLeniently) {
     EXPECT_TRUE(no_ids.values[0].value.is_null());
     EXPECT_TRUE(no_ids.tables.empty());
 
-    const auto lenient = Defs(R"([{"param":"keywords","param_type":"string","lenient":true}])");
-    const JsonObject listed = Obj(R"({"keywords":["a"]})");
-    EXPECT_EQ(SQLBuildFilterParams(&listed, lenient, "@").values[0].value, Value(""));
+    for (const char* other : {R"({"keywords":["a"]})", R"({"keywords":{"k":"a"}})", R"({"keywords":{}})"}) {
+        const JsonObject filter = Obj(other);
+        const FilterParams text = SQLBuildFilterParams(&filter, defs, "@");
+        EXPECT_THAT(text.conditions, ElementsAre("@keywords = ?")) << other;
+        EXPECT_EQ(text.values[0].value, Value("")) << other;
+    }
+    const JsonObject flag = Obj(R"({"keywords":true})");
+    EXPECT_EQ(SQLBuildFilterParams(&flag, defs, "@").values[0].value, Value("true"));
 }
 
 TEST(SQLBuildFilterParams, OperatorAndMissingFilter) {

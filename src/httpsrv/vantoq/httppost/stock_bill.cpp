@@ -569,7 +569,8 @@ Reply PdStockListReply(Request& r, const services::ListDef& def) {
     std::erase(in.OutFields, std::string(kPdTypeColumn));
     std::erase_if(in.Orderby, [](const auto& o) { return o.Field == kPdTypeColumn; });
     if (const Json* p = in.Filter.if_contains("pdtimes"); !zucommon::util::IsAbsent(p)) {
-        const std::string pass = zucommon::util::ClientText("pdtimes", p);
+        // Read as the list reads every text filter: a list or an object is the empty text.
+        const std::string pass = zucommon::util::ClientLooseText("pdtimes", p);
         if (pass == "1" || pass == "2" || pass == "3") in.Filter["pdtimes"] = PdTimesText(p);
     }
     return ListReply(r, in, def);

@@ -221,8 +221,9 @@ services::ListOwnCall GoodsListCall(const services::ListArgsFor& a) {
     const JsonObject& filter = in.Filter;
     const bool picker = IsSelectFilter(filter);
 
-    const std::string price_type = JsonText(filter, "price_type");
-    const std::string customer = JsonText(filter, "customer_id");
+    // The keys the list reads itself are texts read loosely: a list or an object is the empty text.
+    const std::string price_type = DataLooseText(filter, "price_type");
+    const std::string customer = DataLooseText(filter, "customer_id");
     std::string unit_price_field = "unit_price";
     if (!customer.empty() && (services::IsSaleGroupKind(price_type) || price_type == "order"))
         unit_price_field = services::GetGoodsUnitPriceFieldByBatchForV(db, customer);
@@ -230,7 +231,7 @@ services::ListOwnCall GoodsListCall(const services::ListArgsFor& a) {
 
     Params params;
     params.Set("unit_price_field", unit_price_field);
-    params.Set("fromBillType", JsonText(filter, "fromBillType"));
+    params.Set("fromBillType", DataLooseText(filter, "fromBillType"));
     if (custom.goods_show_colorpic_when_no_mainpic) params.Set("use_colorpic_when_no_mainpic", 1);
 
     std::vector<std::string> outfields = in.OutFields;
@@ -242,7 +243,8 @@ services::ListOwnCall GoodsListCall(const services::ListArgsFor& a) {
         stock_allowed = set.stock;
         usable_allowed = set.usable;
     }
-    const bool out_supplier = Listed(custom.select_goods_show_supplier_bill_types, JsonText(filter, "fromBillType"));
+    const bool out_supplier =
+        Listed(custom.select_goods_show_supplier_bill_types, DataLooseText(filter, "fromBillType"));
     if (out_supplier) {
         params.Set("outSupplier", 1);
         if (picker && !outfields.empty()) {

@@ -125,7 +125,7 @@ void OneItemGoodsStockOwn(ReportRunFor& run, ReportPagedOwn& own) {
 
 // ---- warehouse stock card
 std::string SumMode(const JsonObject& filter) {
-    const std::string mode = DataText(filter, "sum_mode");
+    const std::string mode = DataLooseText(filter, "sum_mode");
     return mode == "1" || mode == "2" || mode == "3" ? mode : "0";
 }
 
@@ -175,8 +175,8 @@ void WarehouseZkOwn(ReportRunFor& run, ReportPagedOwn& own) {
 }
 
 void WarehouseZkCheck(ReportRunFor& run) {
-    if (!services::HasWarehouseRight(run.db, run.user_id,
-                                     DataText(run.in.Filter, "warehouse_id")))
+    // The warehouse is read as every filter of the card is, as text: a list or an object names none.
+    if (!services::HasWarehouseRight(run.db, run.user_id, DataLooseText(run.in.Filter, "warehouse_id")))
         throw zucommon::util::Error("没有仓库浏览权限");
 }
 

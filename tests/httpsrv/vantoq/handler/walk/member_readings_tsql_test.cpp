@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -616,18 +617,19 @@ constexpr FamilyMember kFamilyMembers[] = {
     {"custom_dpprice_setting", "add", Reading::kLoose},
     {"custom_dpprice_setting", "round", Reading::kLoose},
     // The staff, role and master lists of the shared paged flow, from their filter tables: texts
-    // as texts, days as days, and whole numbers and flags converted (one that does not read is 0).
-    {"user.list", "keywords", Reading::kText},
-    {"user.list", "code", Reading::kText},
-    {"user.list", "name", Reading::kText},
-    {"user.list", "email", Reading::kText},
-    {"user.list", "mobile", Reading::kText},
-    {"user.list", "role_id", Reading::kText},
+    // cast to text (a list or an object is the empty text), days as days, and whole numbers and
+    // flags converted (one that does not read is 0).
+    {"user.list", "keywords", Reading::kLooseText},
+    {"user.list", "code", Reading::kLooseText},
+    {"user.list", "name", Reading::kLooseText},
+    {"user.list", "email", Reading::kLooseText},
+    {"user.list", "mobile", Reading::kLooseText},
+    {"user.list", "role_id", Reading::kLooseText},
     {"user.list", "state", Reading::kLoose},
     {"user.list", "created_begin", Reading::kDay},
     {"user.list", "created_end", Reading::kDay},
-    {"perm_role.list", "keywords", Reading::kText},
-    {"perm_role.list", "name", Reading::kText},
+    {"perm_role.list", "keywords", Reading::kLooseText},
+    {"perm_role.list", "name", Reading::kLooseText},
     {"perm_role.list", "state", Reading::kLoose},
     {"perm_role.list", "created_begin", Reading::kDay},
     {"perm_role.list", "created_end", Reading::kDay},
@@ -635,6 +637,12 @@ constexpr FamilyMember kFamilyMembers[] = {
     {"shop.list", "state", Reading::kLoose},
     {"salesman.list", "state", Reading::kLoose},
     {"salesman.list", "married", Reading::kLoose},
+    // The account statements' party, converted to text: one that has no text is a missing party
+    // ("缺少customer_id参数"), never a refusal of its kind.
+    {"receivable_check.list", "customer_id", Reading::kLoose},
+    {"payable_check.list", "supplier_id", Reading::kLoose},
+    {"company_receivable_check.list", "company_id", Reading::kLoose},
+    {"company_receivable_check.list", "customer_id", Reading::kLoose},
 };
 
 // The members of a bill's goods line (`detail`) and of each of the line's cells, as the bills' line
@@ -672,8 +680,9 @@ constexpr std::string_view kFilterMembers[] = {
 
 // The filter members of lists beside those above, from the filter tables of their lists: each is
 // sent alone and must meet its reading both ways. The combined wholesale lists and the order
-// tracking report cast each filter to text, so no value is refused by name; the return lists read
-// their codes as texts and their entry days as days, while the bill days they are sent give way to
+// tracking report cast each filter to text, so no value is refused by name; the other lists cast
+// their codes and texts to text too (a list or an object is the empty text, a NUL refused) and
+// read their entry days as days, while the bill days the return lists are sent give way to
 // those the period rule writes. The order tracking report takes its period from `date_range` alone
 // (an unreadable one is no period), so days sent beside it are not its filters.
 struct ListMember {
@@ -697,23 +706,23 @@ constexpr ListMember kListMembers[] = {
     {"/wholesale_bill_by_goods.list", "salesman_id", Reading::kLoose},
     {"/wholesale_bill_by_goods.list", "billdate_begin", Reading::kDay},
     {"/wholesale_bill_by_goods.list", "billdate_end", Reading::kDay},
-    {"/sale_inbound_return.list", "code", Reading::kText},
-    {"/sale_inbound_return.list", "manual_code", Reading::kText},
-    {"/sale_inbound_return.list", "company_id", Reading::kText},
-    {"/sale_inbound_return.list", "region_id", Reading::kText},
-    {"/sale_inbound_return.list", "return_mode_id", Reading::kText},
-    {"/sale_inbound_return.list", "salesman_id", Reading::kText},
-    {"/sale_inbound_return.list", "cuser_id", Reading::kText},
-    {"/sale_inbound_return.list", "goods_id", Reading::kText},
+    {"/sale_inbound_return.list", "code", Reading::kLooseText},
+    {"/sale_inbound_return.list", "manual_code", Reading::kLooseText},
+    {"/sale_inbound_return.list", "company_id", Reading::kLooseText},
+    {"/sale_inbound_return.list", "region_id", Reading::kLooseText},
+    {"/sale_inbound_return.list", "return_mode_id", Reading::kLooseText},
+    {"/sale_inbound_return.list", "salesman_id", Reading::kLooseText},
+    {"/sale_inbound_return.list", "cuser_id", Reading::kLooseText},
+    {"/sale_inbound_return.list", "goods_id", Reading::kLooseText},
     {"/sale_inbound_return.list", "bill_begin", Reading::kLoose},
     {"/sale_inbound_return.list", "created_end", Reading::kDay},
-    {"/company_sale_inbound_return.list", "code", Reading::kText},
-    {"/company_sale_inbound_return.list", "company_id", Reading::kText},
+    {"/company_sale_inbound_return.list", "code", Reading::kLooseText},
+    {"/company_sale_inbound_return.list", "company_id", Reading::kLooseText},
     {"/company_sale_inbound_return.list", "bill_end", Reading::kLoose},
     {"/company_sale_inbound_return.list", "created_begin", Reading::kDay},
-    {"/customer_return_notice.list", "code", Reading::kText},
-    {"/customer_return_notice.list", "salesman_id", Reading::kText},
-    {"/customer_return_notice.list", "return_mode_id", Reading::kText},
+    {"/customer_return_notice.list", "code", Reading::kLooseText},
+    {"/customer_return_notice.list", "salesman_id", Reading::kLooseText},
+    {"/customer_return_notice.list", "return_mode_id", Reading::kLooseText},
     {"/customer_return_notice.list", "bill_begin", Reading::kLoose},
     {"/customer_return_notice.list", "created_begin", Reading::kDay},
     {"/rpt_order.list", "keywords", Reading::kLoose},
@@ -726,54 +735,55 @@ constexpr ListMember kListMembers[] = {
     {"/rpt_order.list", "audited_begin", Reading::kLoose},
     {"/rpt_order.list", "audited_end", Reading::kLoose},
     {"/rpt_order.list", "date_range", Reading::kLoose},
-    // The retail and wholesale reports, from their filter tables: texts, list filters of ids, the
-    // ranking's order rule (a value that is no text names no rule), the line reports' state (no
-    // number is 0) and the return rates' customer (read leniently as text: a list has none).
-    {"/rpt_shop_perf.list", "keywords", Reading::kText},
+    // The retail and wholesale reports, from their filter tables: texts cast to text, list filters
+    // of ids, the ranking's order rule (a value that is no text names no rule), the line reports'
+    // state (no number is 0) and the return rates' customer (read leniently as text: a list has
+    // none).
+    {"/rpt_shop_perf.list", "keywords", Reading::kLooseText},
     {"/rpt_shop_perf.list", "shops", Reading::kIds},
     {"/rpt_shop_perf.list", "shop_brands", Reading::kIds},
     {"/rpt_shop_retailsales_perf.list", "shops", Reading::kIds},
     {"/rpt_shop_retailsales_perf.list", "order_rule", Reading::kLoose},
-    {"/rpt_goods_retailsales_details.list", "keywords", Reading::kText},
+    {"/rpt_goods_retailsales_details.list", "keywords", Reading::kLooseText},
     {"/rpt_goods_retailsales_details.list", "goodses", Reading::kIds},
     {"/rpt_goods_retailsales_details.list", "order_rule", Reading::kLoose},
     {"/rpt_goods_retailsales_rank.list", "order_rule", Reading::kLoose},
-    {"/rpt_goods_retailsales_rank.list", "goods_name", Reading::kText},
+    {"/rpt_goods_retailsales_rank.list", "goods_name", Reading::kLooseText},
     {"/rpt_goods_retailsales_rank.list", "suppliers", Reading::kIds},
     {"/rpt_goods_pf_rank.list", "order_rule", Reading::kLoose},
-    {"/rpt_goods_pf_rank.list", "goods_name", Reading::kText},
+    {"/rpt_goods_pf_rank.list", "goods_name", Reading::kLooseText},
     {"/rpt_goods_pf_rank.list", "customers", Reading::kIds},
     {"/rpt_skc_shouqing.list", "serieses", Reading::kIds},
     {"/rpt_retail_income_v2.list", "date_begin", Reading::kDay},
     {"/rpt_retail_income_v2.list", "date_end", Reading::kDay},
     {"/rpt_retail_income_v2.list", "suppliers", Reading::kIds},
     {"/rpt_retailsales_receipt_details.list", "cities", Reading::kIds},
-    {"/rpt_retailsales_bill.list", "keywords", Reading::kText},
-    {"/rpt_retailsales_bill.list", "bill_code", Reading::kText},
+    {"/rpt_retailsales_bill.list", "keywords", Reading::kLooseText},
+    {"/rpt_retailsales_bill.list", "bill_code", Reading::kLooseText},
     {"/rpt_retailsales_bill.list", "regions", Reading::kIds},
     {"/rpt_retailsales_everyday.list", "provinces", Reading::kIds},
     {"/rpt_nonout_customer.list", "manufacturers", Reading::kIds},
-    {"/rpt_sale_stock.list", "keywords", Reading::kText},
+    {"/rpt_sale_stock.list", "keywords", Reading::kLooseText},
     {"/rpt_sale_stock.list", "warehouses", Reading::kIds},
     {"/rpt_sale_stock.list", "newolds", Reading::kIds},
     {"/rpt_retail_zrxszz.list", "shop_groups", Reading::kIds},
     {"/rpt_retail_ztxszd.list", "goodses", Reading::kIds},
-    {"/rpt_sale_outbound.list", "bill_code", Reading::kText},
+    {"/rpt_sale_outbound.list", "bill_code", Reading::kLooseText},
     {"/rpt_sale_outbound.list", "salesmans", Reading::kIds},
     {"/rpt_sale_outbound.list", "state", Reading::kLoose},
     {"/rpt_sale_outbound.list", "created_begin", Reading::kDay},
-    {"/rpt_sale_inbound_return.list", "return_code", Reading::kText},
+    {"/rpt_sale_inbound_return.list", "return_code", Reading::kLooseText},
     {"/rpt_sale_inbound_return.list", "state", Reading::kLoose},
-    {"/rpt_sale_distribute.list", "outbound_code", Reading::kText},
+    {"/rpt_sale_distribute.list", "outbound_code", Reading::kLooseText},
     {"/rpt_sale_distribute.list", "state", Reading::kLoose},
     {"/rpt_pfdaybalance.list", "warehouses", Reading::kIds},
     {"/rpt_pfcustomer_return_data.list", "customer_id", Reading::kLooseText},
 };
 
 // The report lists' own filters, from the filter tables of their reports: each text of its
-// procedure is read as a text (a number as its decimal text; a list or an object, which has none,
-// is refused rather than read as no filter), and their period's end, which the date type leaves
-// to the client, as a day. The members below each list's name, blank-separated, are texts. (The
+// procedure is cast to text (a number as its decimal text; a list or an object, which has none,
+// as the empty text, so no filter), and their period's end, which the date type leaves to the
+// client, as a day. The members below each list's name, blank-separated, are texts. (The
 // receipt reports read nothing before their pay ways, and the walk's data sets none.)
 struct ReportFilters {
     std::string_view list;
@@ -859,6 +869,38 @@ constexpr ListMember kReportMembers[] = {
     {"/supplier.list", "show_payable_money", Reading::kLoose},
     {"/rpt_one_goods_purch_detail.list", "goods_id", Reading::kLoose},
     {"/rpt_purchase_track.list", "date_scope", Reading::kLoose},
+    // The money lists' and the receipt grids' own filter members: codes and texts, and the audit
+    // days of the grids.
+    {"/receipt_v2.list", "code", Reading::kLooseText},
+    {"/receipt_v2.list", "manual_code", Reading::kLooseText},
+    {"/receipt_v2.list", "audited_begin", Reading::kDay},
+    {"/receipt_v2.list", "audited_end", Reading::kDay},
+    {"/rpt_receipt.list", "code", Reading::kLooseText},
+    {"/rpt_receipt.list", "manual_code", Reading::kLooseText},
+    {"/rpt_receipt.list", "audited_begin", Reading::kDay},
+    {"/rpt_receipt.list", "audited_end", Reading::kDay},
+    {"/payment.list", "code", Reading::kLooseText},
+    {"/payment.list", "balance_account_id", Reading::kLooseText},
+    {"/receivable_fee.list", "code", Reading::kLooseText},
+    {"/receivable_fee.list", "item_id", Reading::kLooseText},
+    {"/payable_fee.list", "code", Reading::kLooseText},
+    {"/payable_fee.list", "item_id", Reading::kLooseText},
+    {"/accounts.list", "accounts", Reading::kLooseText},
+    {"/accounts.list", "accounts_name", Reading::kLooseText},
+    {"/accounts.list", "bank", Reading::kLooseText},
+    // The stocktaking and gain/loss lists' codes and texts.
+    {"/shop_pdstock.list", "code", Reading::kLooseText},
+    {"/shop_pdstock.list", "region_id", Reading::kLooseText},
+    {"/shop_pdstock.list", "pdtype", Reading::kLooseText},
+    {"/shop_pdstock.list", "pdtimes", Reading::kLooseText},
+    {"/warehouse_pdstock.list", "code", Reading::kLooseText},
+    {"/warehouse_pdstock.list", "pdtimes", Reading::kLooseText},
+    {"/warehouse_balance.list", "code", Reading::kLooseText},
+    {"/warehouse_balance.list", "region_id", Reading::kLooseText},
+    {"/warehouse_balance.list", "goods_id", Reading::kLooseText},
+    {"/shop_balance.list", "code", Reading::kLooseText},
+    {"/shop_balance.list", "region_id", Reading::kLooseText},
+    {"/shop_balance.list", "goods_id", Reading::kLooseText},
 };
 
 // The operations on an audited sales order take their members at the top of the body, each a text
@@ -890,6 +932,37 @@ constexpr OperationMember kOperationMembers[] = {
      Reading::kRecordText},
     {"/saleorder.op.updateaddress", R"({"order_id":"X1","address_id":"A1"})", "address_id",
      Reading::kRecordText},
+};
+
+// The multi-way receipt and payment take their members in `data` and in each pay entry ("a.b.0.c":
+// member c of the first element of list b of object a). Every key but the entries is read as text
+// as the kind's own bills read it, the day as a day; an entry's id as text and its amount as money:
+// an amount that is no number is refused, not skipped, since skipping it would answer success for
+// a payment never written.
+constexpr std::string_view kMultiReceipt =
+    R"({"fields":[],"data":{"customer_id":"ZT0000004","bill_date":"2030-05-02","pay_datas":[{"id":"现金","amount":1}]}})";
+constexpr std::string_view kMultiPayment =
+    R"({"fields":[],"data":{"supplier_id":"ZV0000001","bill_date":"2030-05-02","pay_datas":[{"id":"现金","amount":1}]}})";
+constexpr OperationMember kMultipayMembers[] = {
+    {"/receipt_multipay.add", kMultiReceipt, "data.customer_id", Reading::kLoose},
+    {"/receipt_multipay.add", kMultiReceipt, "data.bill_date", Reading::kDay},
+    {"/receipt_multipay.add", kMultiReceipt, "data.pay_datas", Reading::kAny},
+    {"/receipt_multipay.add", kMultiReceipt, "data.remark", Reading::kLoose},
+    {"/receipt_multipay.add", kMultiReceipt, "data.sale_outbound_id", Reading::kLoose},
+    {"/receipt_multipay.add", kMultiReceipt, "data.sale_distribute_id", Reading::kLoose},
+    {"/receipt_multipay.add", kMultiReceipt, "data.salesman_id", Reading::kLoose},
+    {"/receipt_multipay.add", kMultiReceipt, "data.company_id", Reading::kLoose},
+    {"/receipt_multipay.add", kMultiReceipt, "data.pay_datas.0.id", Reading::kText},
+    {"/receipt_multipay.add", kMultiReceipt, "data.pay_datas.0.amount", Reading::kMoney},
+    {"/payment_multipay.add", kMultiPayment, "data.supplier_id", Reading::kLoose},
+    {"/payment_multipay.add", kMultiPayment, "data.bill_date", Reading::kDay},
+    {"/payment_multipay.add", kMultiPayment, "data.pay_datas", Reading::kAny},
+    {"/payment_multipay.add", kMultiPayment, "data.remark", Reading::kLoose},
+    {"/payment_multipay.add", kMultiPayment, "data.accounts", Reading::kLoose},
+    {"/payment_multipay.add", kMultiPayment, "data.bank", Reading::kLoose},
+    {"/payment_multipay.add", kMultiPayment, "data.accounts_name", Reading::kLoose},
+    {"/payment_multipay.add", kMultiPayment, "data.pay_datas.0.id", Reading::kText},
+    {"/payment_multipay.add", kMultiPayment, "data.pay_datas.0.amount", Reading::kMoney},
 };
 
 // The plain records an add is tried with, first taken first; "@" is a new code or name each time.
@@ -973,6 +1046,15 @@ Reading ReadingOf(std::string_view member) {
     return it == MemberReadings().end() ? Reading::kAny : it->second;
 }
 
+// The reading of common filter member `member` on a list: every list casts its text filters to
+// text, so a list or an object is the empty text and never refused by name.
+Reading FilterReading(std::string_view member) {
+    if (member == "keywords" || member == "customer_id" || member == "warehouse_id" || member == "shop_id" ||
+        member == "supplier_id")
+        return Reading::kLooseText;
+    return ReadingOf(member);
+}
+
 // The save readings of the bill kind the add or set `path` saves, or nullptr.
 const testsupport::SaveReading* SaveReadingOn(std::string_view path) {
     // The saves of a kind under another name: the batch purchase return saves purchase returns,
@@ -1037,6 +1119,8 @@ bool NamesMember(const std::string& errmsg, std::string_view member) {
         if (key == member && errmsg.starts_with("货品[") &&
             errmsg.ends_with("]的" + std::string(word) + "无效"))
             return true;
+    // A pay entry's amount: "付款方式[<pay way>]的金额无效".
+    if (member == "amount" && errmsg.starts_with("付款方式[") && errmsg.ends_with("]的金额无效")) return true;
     return errmsg == "无效的" + m + "参数" || errmsg == m + "不能包含空字符" ||
            errmsg == "无效的日期格式: " + m;
 }
@@ -1222,6 +1306,59 @@ protected:
         }
     }
 
+    // Member `path` ("a.b.0.c") of `request` set to the JSON text `value`.
+    static void SetMember(boost::json::object& request, std::string_view path, const std::string& value) {
+        boost::json::value* at = nullptr;
+        boost::json::object* object = &request;
+        while (true) {
+            const size_t dot = path.find('.');
+            const std::string_view part = path.substr(0, dot);
+            if (object != nullptr)
+                at = &(*object)[part];
+            else
+                at = &at->as_array().at(std::stoul(std::string(part)));
+            if (dot == std::string_view::npos) break;
+            path.remove_prefix(dot + 1);
+            object = at->if_object();
+        }
+        *at = boost::json::parse(value);
+    }
+
+    // Each route of `rows` given each member of its rows alone, in the route's body.
+    static void WalkBodyMembers(std::span<const OperationMember> rows, const char* what) {
+        const RouteMap table = BuildPostTable(handler::AllPostTables());
+        const std::string session = LogIn(erpscale::kScaleUser);
+        Counts counts;
+        std::vector<std::string> failures;
+        std::set<std::string> awaiting_seen;
+        std::vector<std::string_view> routes;
+        for (const OperationMember& o : rows)
+            if (std::find(routes.begin(), routes.end(), o.route) == routes.end()) routes.push_back(o.route);
+        for (std::string_view route : routes) {
+            std::vector<Member> members;
+            std::string_view body;
+            for (const OperationMember& o : rows)
+                if (o.route == route) {
+                    members.push_back({std::string(o.member), o.reading, true});
+                    body = o.body;
+                }
+            const std::string path = "/vantoq" + std::string(route);
+            WalkRoute(
+                table.at(path), path, members,
+                [&](const std::vector<std::pair<std::string, std::string>>& sent) {
+                    boost::json::object request = boost::json::parse(body).as_object();
+                    for (const auto& [m, v] : sent)
+                        SetMember(request, m, v);
+                    return boost::json::serialize(request);
+                },
+                session, counts, failures, awaiting_seen);
+        }
+        for (const std::string& f : failures)
+            ADD_FAILURE() << f;
+        std::printf("%s: %zu routes, %zu members, %zu cases, %zu requests\n", what, counts.routes,
+                    counts.members, counts.cases, counts.requests);
+    }
+
     static void WalkSlice(size_t slice) {
         const RouteMap table = BuildPostTable(handler::AllPostTables());
         std::vector<std::string> paths;
@@ -1252,7 +1389,7 @@ protected:
                 for (std::string_view m : kFilterMembers)
                     if (std::none_of(members.begin(), members.end(),
                                      [&](const Member& k) { return k.key == m; }))
-                        members.push_back({std::string(m), ReadingOf(m), false});
+                        members.push_back({std::string(m), FilterReading(m), false});
                 const auto known = [&](std::string_view member, Reading reading) {
                     std::erase_if(members, [&](const Member& m) { return m.key == member; });
                     members.push_back({std::string(member), reading, true});
@@ -1265,7 +1402,7 @@ protected:
                         if (r.list == "/rpt_goods_stock.list" || r.list == "/rpt_one_item_goods_stock.list")
                             texts += " " + std::string(kStockGoodsTexts);
                         for (const std::string& m : Words(texts))
-                            known(m, Reading::kText);
+                            known(m, Reading::kLooseText);
                     }
                 for (const ListMember& l : kReportMembers)
                     if (path.ends_with(l.list)) known(l.member, l.reading);
@@ -1462,38 +1599,13 @@ TEST_F(MemberReadingsTsql, ARecordNamedTwiceInAListIsOneRow) {
 // The members of the operations on an audited sales order, each alone beside the others of a
 // request that names no order.
 TEST_F(MemberReadingsTsql, TheOperationsOnAnOrderReadTheirRecordsMembers) {
-    const RouteMap table = BuildPostTable(handler::AllPostTables());
-    const std::string session = LogIn(erpscale::kScaleUser);
-    Counts counts;
-    std::vector<std::string> failures;
-    std::set<std::string> awaiting_seen;
-    std::vector<std::string_view> routes;
-    for (const OperationMember& o : kOperationMembers)
-        if (std::find(routes.begin(), routes.end(), o.route) == routes.end()) routes.push_back(o.route);
-    for (std::string_view route : routes) {
-        std::vector<Member> members;
-        std::string_view body;
-        for (const OperationMember& o : kOperationMembers)
-            if (o.route == route) {
-                members.push_back({std::string(o.member), o.reading, true});
-                body = o.body;
-            }
-        const std::string path = "/vantoq" + std::string(route);
-        WalkRoute(
-            table.at(path), path, members,
-            [&](const std::vector<std::pair<std::string, std::string>>& sent) {
-                boost::json::object request = boost::json::parse(body).as_object();
-                for (const auto& [m, v] : sent)
-                    request[m] = boost::json::parse(v);
-                return boost::json::serialize(request);
-            },
-            session, counts, failures, awaiting_seen);
-    }
-    for (const std::string& f : failures)
-        ADD_FAILURE() << f;
+    WalkBodyMembers(kOperationMembers, "order operations");
     EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.Sorting where OrderId = ?", "X1").value_or(""), "0");
-    std::printf("order operations: %zu routes, %zu members, %zu cases, %zu requests\n", counts.routes,
-                counts.members, counts.cases, counts.requests);
+}
+
+// The members of the multi-way receipt and payment, each alone in a request that writes one row.
+TEST_F(MemberReadingsTsql, TheMultiWayMoneyAddsReadTheirMembersAndPayEntries) {
+    WalkBodyMembers(kMultipayMembers, "multi-way money adds");
 }
 
 // Days of which only the first ten characters count, and whether a list reads each (errcode 0) or

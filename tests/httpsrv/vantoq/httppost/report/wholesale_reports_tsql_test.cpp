@@ -162,14 +162,15 @@ TEST_F(WholesaleReportsTsql, EachFilterNarrowsItsReport) {
     ExpectEachFilterNarrows(
         cases, [&](ReplyFunc report, const std::string& body) { return Post(report, body, admin_); });
 
-    // A text filter given as a list is refused, naming it, rather than read as no filter.
+    // A text filter given as a list reads as the empty text: the report without that condition.
     const auto listed =
         Post(RptPfProfitByGoodsList,
              R"({"filter":{"date_type":"custom","begin_date":"2024-05-01","end_date":"2024-05-31",)"
              R"("keywords":["衬"]}})",
              admin_);
-    EXPECT_EQ(listed.errcode(), 400) << listed.body;
-    EXPECT_EQ(listed.errmsg(), "无效的keywords参数");
+    ASSERT_EQ(listed.errcode(), 0) << listed.body;
+    EXPECT_EQ(Rows(listed, {"goods_code"}),
+              Rows(Post(RptPfProfitByGoodsList, kMayWholesale, admin_), {"goods_code"}));
 }
 
 TEST_F(WholesaleReportsTsql, ProfitByGoodsSetsNetSalesAgainstNetPurchasesAtPlanCost) {
