@@ -155,9 +155,7 @@ int64_t ClientInt(std::string_view key, const Json* value, int64_t absent) {
 }
 
 int64_t ClientLooseInt(const Json* value) {
-    if (value == nullptr) return 0;
-    if (value->is_bool()) return value->get_bool() ? 1 : 0;
-    return ReadIntValue(*value).value_or(0);
+    return value == nullptr ? 0 : CastInt64(*value);
 }
 
 std::optional<bool> ReadFlagValue(const Json& v) {
@@ -247,6 +245,11 @@ std::string ClientText(std::string_view key, const Json* value) {
 
 std::string ClientLooseText(std::string_view key, const Json* value) {
     if (value != nullptr && (value->is_array() || value->is_object())) return {};
+    return ClientText(key, value);
+}
+
+std::string ClientTextOnly(std::string_view key, const Json* value) {
+    if (value == nullptr || !value->is_string()) return std::string();
     return ClientText(key, value);
 }
 

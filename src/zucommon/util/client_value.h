@@ -52,8 +52,10 @@ std::optional<int64_t> ReadIntValue(const Json& value);
 /// empty text. Throws Error "无效的<key>参数" (errcode 400) otherwise.
 int64_t ClientInt(std::string_view key, const Json* value, int64_t absent = 0);
 
-/// ClientLooseInt: a whole number for the members a reading converts loosely: ReadIntValue, a
-/// boolean as 1 or 0, and 0 for anything else (a text of no number, a list, an object) or absent.
+/// ClientLooseInt: a whole number for the members a reading converts loosely, the one loose
+/// integer reading (CastInt64): a number cut toward zero, a boolean as 1 or 0, a text of a whole
+/// number as written (no blanks, "12.00" is 12, "010" is 8, "0x1F" is 31), and 0 for anything
+/// else (absent, null, "12.5", "1e3", " 100", a list, an object, a number past 64 bits).
 int64_t ClientLooseInt(const Json* value);
 
 /// ReadFlagValue: a yes or no: a JSON boolean, a whole number (0 is no), or one of the texts
@@ -106,6 +108,11 @@ std::string ClientText(std::string_view key, const Json* value);
 /// ClientLooseText: ClientText for the members whose reading counts a value that cannot be read
 /// as text as empty: a list or an object reads as "". Throws the NUL text as ClientText.
 std::string ClientLooseText(std::string_view key, const Json* value);
+
+/// ClientTextOnly: member `key` for the members whose reading takes only a text: a text as sent,
+/// any other value (a number, a boolean, a list, an object, none) the empty text. Throws the NUL
+/// text as ClientText.
+std::string ClientTextOnly(std::string_view key, const Json* value);
 
 /// ClientCode: member `key` as the code or key of a record: ClientText without the blanks around
 /// it, since records are looked up by their trimmed code. Throws as ClientText.

@@ -1,12 +1,14 @@
 #include "zucommon/util/date_range.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
 
 #include "common/config/config.h"
 #include "zucommon/util/client_date.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 
 namespace zucommon::util {
@@ -281,9 +283,10 @@ struct DateRangeMembers {
 };
 
 DateRangeMembers ReadDateRangeMembers(const JsonObject& range) {
+    // A whole number past int is none (cut to int, a year of 4294969296 would read as 2000).
     const auto integer = [&](std::string_view key) {
-        const Json* v = range.if_contains(key);
-        return v == nullptr ? 0 : static_cast<int>(CastInt64(*v));
+        const int64_t n = ClientLooseInt(range.if_contains(key));
+        return n < INT_MIN || n > INT_MAX ? 0 : static_cast<int>(n);
     };
     const auto time = [&](std::string_view key) {
         const Json* v = range.if_contains(key);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -113,16 +114,25 @@ TEST(ClientValue, IntegersAreWholeNumbersOrTheirTexts) {
     }
     EXPECT_EQ(ClientInt("state", nullptr, -1), -1);
 
-    // Read loosely, what is no whole number is 0 and a boolean converts.
-    for (const auto& [text, n] : std::vector<std::pair<const char*, int64_t>>{{"1", 1},
-                                                                              {R"(" 7")", 7},
-                                                                              {"true", 1},
-                                                                              {"false", 0},
-                                                                              {R"("abc")", 0},
-                                                                              {"[1]", 0},
-                                                                              {"{}", 0},
-                                                                              {"null", 0},
-                                                                              {"12.5", 0}}) {
+    // Read loosely, as every loose integer is read: a number is cut toward zero, a boolean
+    // converts, a text is read as written, and anything else is 0.
+    for (const auto& [text, n] :
+         std::vector<std::pair<const char*, int64_t>>{{"1", 1},
+                                                      {R"(" 7")", 0},
+                                                      {"true", 1},
+                                                      {"false", 0},
+                                                      {R"("abc")", 0},
+                                                      {"[1]", 0},
+                                                      {"{}", 0},
+                                                      {"null", 0},
+                                                      {"12.7", 12},
+                                                      {R"("12.7")", 0},
+                                                      {R"("12.00")", 12},
+                                                      {R"("1e3")", 0},
+                                                      {R"("010")", 8},
+                                                      {"1e30", 0},
+                                                      {"18446744073709551615", 0},
+                                                      {"9223372036854775807", INT64_MAX}}) {
         const Json v = Parsed(text);
         EXPECT_EQ(ClientLooseInt(&v), n) << text;
     }
