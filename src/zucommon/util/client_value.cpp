@@ -155,7 +155,13 @@ int64_t ClientInt(std::string_view key, const Json* value, int64_t absent) {
 }
 
 int64_t ClientLooseInt(const Json* value) {
-    return value == nullptr ? 0 : CastInt64(*value);
+    if (value == nullptr) return 0;
+    if (value->is_bool()) return value->get_bool() ? 1 : 0;
+    if (const auto n = ReadIntValue(*value)) return *n;
+    // A number with a fraction is cut toward zero; one past what a whole number holds is none.
+    if (value->is_double() && std::isfinite(value->get_double()) && std::fabs(value->get_double()) <= 9.0e15)
+        return static_cast<int64_t>(std::trunc(value->get_double()));
+    return 0;
 }
 
 std::optional<bool> ReadFlagValue(const Json& v) {

@@ -52,10 +52,11 @@ std::optional<int64_t> ReadIntValue(const Json& value);
 /// empty text. Throws Error "无效的<key>参数" (errcode 400) otherwise.
 int64_t ClientInt(std::string_view key, const Json* value, int64_t absent = 0);
 
-/// ClientLooseInt: a whole number for the members a reading converts loosely, the one loose
-/// integer reading (CastInt64): a number cut toward zero, a boolean as 1 or 0, a text of a whole
-/// number as written (no blanks, "12.00" is 12, "010" is 8, "0x1F" is 31), and 0 for anything
-/// else (absent, null, "12.5", "1e3", " 100", a list, an object, a number past 64 bits).
+/// ClientLooseInt: a whole number for the members a reading converts loosely: what ReadIntValue
+/// reads (so a value the strict reader takes reads the same), a boolean as 1 or 0, a number with
+/// a fraction cut toward zero, and 0 for anything else (absent, null, "12.5", "abc", a list, an
+/// object, a number past 9e15). Filters and the period object cast theirs with CastInt64, as an
+/// integer cast reads a text ("010" is 8, " 100" is 0).
 int64_t ClientLooseInt(const Json* value);
 
 /// ReadFlagValue: a yes or no: a JSON boolean, a whole number (0 is no), or one of the texts

@@ -8,7 +8,6 @@
 
 #include "common/config/config.h"
 #include "zucommon/util/client_date.h"
-#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 
 namespace zucommon::util {
@@ -285,7 +284,8 @@ struct DateRangeMembers {
 DateRangeMembers ReadDateRangeMembers(const JsonObject& range) {
     // A whole number past int is none (cut to int, a year of 4294969296 would read as 2000).
     const auto integer = [&](std::string_view key) {
-        const int64_t n = ClientLooseInt(range.if_contains(key));
+        const Json* v = range.if_contains(key);
+        const int64_t n = v == nullptr ? 0 : CastInt64(*v);
         return n < INT_MIN || n > INT_MAX ? 0 : static_cast<int>(n);
     };
     const auto time = [&](std::string_view key) {

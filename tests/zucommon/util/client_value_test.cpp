@@ -114,11 +114,10 @@ TEST(ClientValue, IntegersAreWholeNumbersOrTheirTexts) {
     }
     EXPECT_EQ(ClientInt("state", nullptr, -1), -1);
 
-    // Read loosely, as every loose integer is read: a number is cut toward zero, a boolean
-    // converts, a text is read as written, and anything else is 0.
+    // Read loosely: what the strict reader reads, a boolean, a number cut toward zero; else 0.
     for (const auto& [text, n] :
          std::vector<std::pair<const char*, int64_t>>{{"1", 1},
-                                                      {R"(" 7")", 0},
+                                                      {R"(" 7")", 7},
                                                       {"true", 1},
                                                       {"false", 0},
                                                       {R"("abc")", 0},
@@ -126,10 +125,10 @@ TEST(ClientValue, IntegersAreWholeNumbersOrTheirTexts) {
                                                       {"{}", 0},
                                                       {"null", 0},
                                                       {"12.7", 12},
+                                                      {"-2.9", -2},
                                                       {R"("12.7")", 0},
                                                       {R"("12.00")", 12},
-                                                      {R"("1e3")", 0},
-                                                      {R"("010")", 8},
+                                                      {R"("1e3")", 1000},
                                                       {"1e30", 0},
                                                       {"18446744073709551615", 0},
                                                       {"9223372036854775807", INT64_MAX}}) {
