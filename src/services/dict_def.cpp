@@ -3,6 +3,7 @@
 #include "httpsrv/vantoq/httpbase/pickers.h"
 #include "services/list_def.h"
 #include "services/list_ui.h"
+#include "zucommon/model/request.h"
 #include "zucommon/util/json.h"
 
 namespace services {
@@ -23,8 +24,7 @@ std::string ReadColumn(const DictDef& def, std::string_view column) {
 // A picker asks for the list in select mode; any other `_type_` (or one that is not a text) is
 // an ordinary list.
 std::vector<RptProcArg> ForSelectArg(const ListArgsFor& call) {
-    const auto* type = call.in.Filter.if_contains("_type_");
-    if (type == nullptr || !type->is_string() || type->get_string() != "select") return {};
+    if (!zucommon::model::IsSelectFilter(call.in.Filter)) return {};
     return {{"@for_select = ?", common::dbutil::Value(true)}};
 }
 

@@ -184,6 +184,14 @@ std::vector<FilterDecl> CustomerTextFilters() {
 
 }  // namespace
 
+FilterDecl LooseIntFilter(std::string param) {
+    FilterDecl f;
+    f.param = std::move(param);
+    f.param_type = "int";
+    f.lenient = true;
+    return f;
+}
+
 const std::vector<FilterDecl>& CustomerListFilters() {
     static const std::vector<FilterDecl> filters = [] {
         std::vector<FilterDecl> f = CustomerTextFilters();
@@ -196,7 +204,7 @@ const std::vector<FilterDecl>& CustomerListFilters() {
         f.push_back(Switch("show_tags"));
         f.push_back(Text("region_id", "a.region_id = @region_id"));
         f.push_back(Text("opn_mode", "a.opn_mode = @opn_mode"));
-        return f;
+        return LooseState(std::move(f));
     }();
     return filters;
 }
@@ -209,7 +217,7 @@ const std::vector<FilterDecl>& CustomerV2ListFilters() {
             f.push_back(IdTable(ids));
         f.push_back(Text("shop_id", "a.shop_id = @shop_id"));
         f.push_back(OwnTerm("brand_id"));
-        return f;
+        return LooseState(std::move(f));
     }();
     return filters;
 }
@@ -647,8 +655,10 @@ const std::vector<FilterDecl>& WholesaleBillByGoodsListFilters() {
     return filters;
 }
 
+// The gallery's state and picture state convert loosely: a value that is no number counts as 0
+// (stopped goods, which the gallery never shows; goods without a picture).
 const std::vector<FilterDecl>& GoodsPictureListFilters() {
-    static const std::vector<FilterDecl> filters = {
+    static const std::vector<FilterDecl> filters = LooseState({
         Text("keywords", Like("keywords", {"v.code", "v.name", "v.mnemonic_code"})),
         Text("code", Like("code", {"v.code", "v.mnemonic_code"})),
         Text("name", Like("name", {"v.name"})),
@@ -666,9 +676,9 @@ const std::vector<FilterDecl>& GoodsPictureListFilters() {
         // Matched with the configured number of end characters cut off as well.
         OwnTerm("barcode"),
         // 1: only goods with a picture, 0: only those without.
-        Own("image_state", "int"),
+        LooseIntFilter("image_state"),
         Switch("out_color"),
-    };
+    });
     return filters;
 }
 

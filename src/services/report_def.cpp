@@ -13,6 +13,7 @@
 #include "services/list_ui.h"
 #include "services/permission.h"
 #include "services/price_payway.h"
+#include "zucommon/model/request.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
@@ -216,8 +217,7 @@ std::vector<RptProcArg> ReportDateArgs(const JsonObject& filter, ReportDates mod
 }
 
 bool ReportSelectMode(const zucommon::model::RptQueryInput& in) {
-    const Json* t = in.Filter.if_contains("_type_");
-    return t != nullptr && t->is_string() && t->as_string() == "select";
+    return zucommon::model::IsSelectFilter(in.Filter);
 }
 
 void ForSelectArg(const ReportRunFor& run, std::vector<RptProcArg>& args) {

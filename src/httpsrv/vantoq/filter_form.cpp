@@ -12,18 +12,23 @@ namespace httpsrv::vantoq {
 using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
-Reply FilterFormReply(Request& r, const std::vector<zucommon::model::WidgetItem>& base,
-                      const std::vector<zucommon::model::FilterWidget>& pickers) {
-    const std::string param = r.Http().Query("extra");
-    const std::string text = zucommon::util::QueryUnescape(param).value_or("");
+JsonObject QueryExtra(Request& r) {
+    const std::string text = zucommon::util::QueryUnescape(r.Http().Query("extra")).value_or("");
     JsonObject held;
     if (!text.empty()) {
         boost::system::error_code ec;
         auto parsed = boost::json::parse(text, ec);
-        if (ec || !parsed.is_object())
-            throw zucommon::util::BindError(ec ? ec.message() : std::string("无效的请求"));
-        held = std::move(parsed.as_object());
+        // A JSON null holds nothing, like an empty object; the parser's own words go to the log.
+        if (ec || !(parsed.is_object() || parsed.is_null()))
+            throw zucommon::util::BindError("无效的extra参数", ec ? ec.message() : std::string());
+        if (parsed.is_object()) held = std::move(parsed.as_object());
     }
+    return held;
+}
+
+Reply FilterFormReply(Request& r, const std::vector<zucommon::model::WidgetItem>& base,
+                      const std::vector<zucommon::model::FilterWidget>& pickers) {
+    const JsonObject held = QueryExtra(r);
     (void)r.UserID();  // a session is needed, no right
     const auto holds = [&](std::string_view id) {
         const auto* v = held.if_contains(id);

@@ -5,8 +5,13 @@
 #include "httpsrv/vantoq/reply.h"
 #include "httpsrv/vantoq/request.h"
 #include "zucommon/model/ui.h"
+#include "zucommon/util/json_fwd.h"
 
 namespace httpsrv::vantoq {
+
+/// The query parameter `extra` as a JSON object: empty when absent, empty or null. Errcode 400
+/// "无效的extra参数" for one that is no JSON object.
+zucommon::util::JsonObject QueryExtra(Request& r);
 
 /// The form of `base` (group "base", "常用") and `pickers`, less what the query parameter
 /// `extra` already holds: {datas, cache: true}. Errcode 400 for an `extra` that is not JSON.

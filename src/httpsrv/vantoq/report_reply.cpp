@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/dbutil/db.h"
+#include "httpsrv/vantoq/filter_form.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/list_ui.h"
 #include "services/permission.h"
@@ -40,29 +41,8 @@ Reply ReportList(Request& r, const services::ReportDef& def, const zucommon::mod
     return PageReply(services::RunReport(r.Db(), in, r.UserID(), def, services::PageRows::kBody));
 }
 
-namespace {
-
-// The page's fixed filters: the query parameter `extra` as a JSON object.
-JsonObject HeldFilters(Request& r) {
-    const std::string text = zucommon::util::QueryUnescape(r.Http().Query("extra")).value_or("");
-    JsonObject held;
-    if (!text.empty()) {
-        boost::system::error_code ec;
-        auto parsed = boost::json::parse(text, ec);
-        // A JSON null holds nothing, like an empty object.
-        if (ec || !(parsed.is_object() || parsed.is_null())) {
-            const std::string why = ec ? ec.message() : std::string();
-            throw zucommon::util::BindError(why.empty() ? std::string("无效的请求") : why);
-        }
-        if (parsed.is_object()) held = std::move(parsed.as_object());
-    }
-    return held;
-}
-
-}  // namespace
-
 Reply ReportFilter(Request& r, const services::ReportDef& def) {
-    const JsonObject held = HeldFilters(r);
+    const JsonObject held = QueryExtra(r);
     (void)r.UserID();  // a session; the database only for a selector that needs a right
     return Reply::Ok(services::ReportFilterForm(def, held, [&](std::string_view rule) {
         const auto check = services::HasPermission(r.Db(), r.UserID(), def.module, rule);
@@ -77,7 +57,7 @@ std::vector<std::string> QueryItems(Request& r, std::string_view name) {
 }
 
 Reply ReportFilterOpen(Request& r, const services::ReportDef& def) {
-    return Reply::Ok(services::ReportFilterForm(def, HeldFilters(r), [](std::string_view) { return false; }));
+    return Reply::Ok(services::ReportFilterForm(def, QueryExtra(r), [](std::string_view) { return false; }));
 }
 
 Reply ReportUI(Request& r, const services::ReportDef& def) {

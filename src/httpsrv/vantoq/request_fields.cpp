@@ -1,5 +1,6 @@
 #include "httpsrv/vantoq/request_fields.h"
 
+#include "zucommon/model/request.h"
 #include "zucommon/util/client_value.h"
 #include "zucommon/util/json.h"
 
@@ -21,7 +22,7 @@ std::string DataLooseText(const zucommon::util::JsonObject& data, std::string_vi
 }
 
 bool IsSelectFilter(const zucommon::util::JsonObject& filter) {
-    return DataText(filter, "_type_") == "select";
+    return zucommon::model::IsSelectFilter(filter);
 }
 
 std::string TrimSpaces(std::string_view s) {

@@ -18,7 +18,7 @@ std::string DataText(const zucommon::util::JsonObject& data, std::string_view ke
 /// `data[key]` read by the loose text reader (ClientLooseText), for the members whose reading
 /// counts a value that has no text as empty: a list or an object reads as ""; a NUL is refused.
 std::string DataLooseText(const zucommon::util::JsonObject& data, std::string_view key);
-/// Whether a list's filter asks for the picker form: its `_type_` (a text, by DataText) is "select".
+/// Whether a list's filter asks for the picker form (zucommon::model::IsSelectFilter).
 bool IsSelectFilter(const zucommon::util::JsonObject& filter);
 /// `s` without spaces at both ends.
 std::string TrimSpaces(std::string_view s);

@@ -2,6 +2,11 @@
 
 namespace zucommon::model {
 
+bool IsSelectFilter(const JsonObject& filter) {
+    const Json* type = filter.if_contains("_type_");
+    return type != nullptr && type->is_string() && type->get_string() == "select";
+}
+
 void BindRecord(const Json& value, RptQueryInputOrderby& out) {
     RecordReader r(value, "RptQueryInputOrderby");
     r.Text("Field", "field", out.Field);

@@ -42,6 +42,10 @@ struct RptQueryInput {
     bool OneFilter = false;
 };
 
+/// Whether a list's filter asks for the picker form: its `_type_` is the text "select". Any other
+/// value, one that is no text included, asks for the ordinary list and is never refused.
+bool IsSelectFilter(const JsonObject& filter);
+
 /// Body of delete and other single-id operations; `id` is required.
 struct IDData {
     std::string ID;

@@ -441,10 +441,15 @@ std::optional<int64_t> DoubleToInt64(double d) {
     return static_cast<int64_t>(t);
 }
 
-// A number cut toward zero; an unsigned value above INT64_MAX wraps, a double out of range fails.
+// A number cut toward zero; one past 64 signed bits does not convert (a huge count read as a
+// negative one would turn a limit or a state around).
 std::optional<int64_t> WholeOfNumber(const Json& value) {
     if (value.is_int64()) return value.get_int64();
-    if (value.is_uint64()) return static_cast<int64_t>(value.get_uint64());
+    if (value.is_uint64()) {
+        if (value.get_uint64() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+            return std::nullopt;
+        return static_cast<int64_t>(value.get_uint64());
+    }
     return DoubleToInt64(value.get_double());
 }
 

@@ -157,7 +157,11 @@ int64_t ClientInt(std::string_view key, const Json* value, int64_t absent) {
 int64_t ClientLooseInt(const Json* value) {
     if (value == nullptr) return 0;
     if (value->is_bool()) return value->get_bool() ? 1 : 0;
-    return ReadIntValue(*value).value_or(0);
+    if (const auto n = ReadIntValue(*value)) return *n;
+    // A number with a fraction is cut toward zero; one past what a whole number holds is none.
+    if (value->is_double() && std::isfinite(value->get_double()) && std::fabs(value->get_double()) <= 9.0e15)
+        return static_cast<int64_t>(std::trunc(value->get_double()));
+    return 0;
 }
 
 double ClientLooseNumber(const Json* value) {
@@ -253,6 +257,11 @@ std::string ClientText(std::string_view key, const Json* value) {
 
 std::string ClientLooseText(std::string_view key, const Json* value) {
     if (value != nullptr && (value->is_array() || value->is_object())) return {};
+    return ClientText(key, value);
+}
+
+std::string ClientTextOnly(std::string_view key, const Json* value) {
+    if (value == nullptr || !value->is_string()) return std::string();
     return ClientText(key, value);
 }
 

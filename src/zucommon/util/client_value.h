@@ -52,8 +52,11 @@ std::optional<int64_t> ReadIntValue(const Json& value);
 /// empty text. Throws Error "无效的<key>参数" (errcode 400) otherwise.
 int64_t ClientInt(std::string_view key, const Json* value, int64_t absent = 0);
 
-/// ClientLooseInt: a whole number for the members a reading converts loosely: ReadIntValue, a
-/// boolean as 1 or 0, and 0 for anything else (a text of no number, a list, an object) or absent.
+/// ClientLooseInt: a whole number for the members a reading converts loosely: what ReadIntValue
+/// reads (so a value the strict reader takes reads the same), a boolean as 1 or 0, a number with
+/// a fraction cut toward zero, and 0 for anything else (absent, null, "12.5", "abc", a list, an
+/// object, a number past 9e15). Filters and the period object cast theirs with CastInt64, as an
+/// integer cast reads a text ("010" is 8, " 100" is 0).
 int64_t ClientLooseInt(const Json* value);
 
 /// ClientLooseNumber: a number for the members a reading converts loosely: a JSON number, or a text
@@ -111,6 +114,11 @@ std::string ClientText(std::string_view key, const Json* value);
 /// ClientLooseText: ClientText for the members whose reading counts a value that cannot be read
 /// as text as empty: a list or an object reads as "". Throws the NUL text as ClientText.
 std::string ClientLooseText(std::string_view key, const Json* value);
+
+/// ClientTextOnly: member `key` for the members whose reading takes only a text: a text as sent,
+/// any other value (a number, a boolean, a list, an object, none) the empty text. Throws the NUL
+/// text as ClientText.
+std::string ClientTextOnly(std::string_view key, const Json* value);
 
 /// ClientCode: member `key` as the code or key of a record: ClientText without the blanks around
 /// it, since records are looked up by their trimmed code. Throws as ClientText.

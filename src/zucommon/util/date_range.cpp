@@ -1,6 +1,7 @@
 #include "zucommon/util/date_range.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -281,9 +282,11 @@ struct DateRangeMembers {
 };
 
 DateRangeMembers ReadDateRangeMembers(const JsonObject& range) {
+    // A whole number past int is none (cut to int, a year of 4294969296 would read as 2000).
     const auto integer = [&](std::string_view key) {
         const Json* v = range.if_contains(key);
-        return v == nullptr ? 0 : static_cast<int>(CastInt64(*v));
+        const int64_t n = v == nullptr ? 0 : CastInt64(*v);
+        return n < INT_MIN || n > INT_MAX ? 0 : static_cast<int>(n);
     };
     const auto time = [&](std::string_view key) {
         const Json* v = range.if_contains(key);

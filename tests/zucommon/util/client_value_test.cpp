@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -113,16 +114,24 @@ TEST(ClientValue, IntegersAreWholeNumbersOrTheirTexts) {
     }
     EXPECT_EQ(ClientInt("state", nullptr, -1), -1);
 
-    // Read loosely, what is no whole number is 0 and a boolean converts.
-    for (const auto& [text, n] : std::vector<std::pair<const char*, int64_t>>{{"1", 1},
-                                                                              {R"(" 7")", 7},
-                                                                              {"true", 1},
-                                                                              {"false", 0},
-                                                                              {R"("abc")", 0},
-                                                                              {"[1]", 0},
-                                                                              {"{}", 0},
-                                                                              {"null", 0},
-                                                                              {"12.5", 0}}) {
+    // Read loosely: what the strict reader reads, a boolean, a number cut toward zero; else 0.
+    for (const auto& [text, n] :
+         std::vector<std::pair<const char*, int64_t>>{{"1", 1},
+                                                      {R"(" 7")", 7},
+                                                      {"true", 1},
+                                                      {"false", 0},
+                                                      {R"("abc")", 0},
+                                                      {"[1]", 0},
+                                                      {"{}", 0},
+                                                      {"null", 0},
+                                                      {"12.7", 12},
+                                                      {"-2.9", -2},
+                                                      {R"("12.7")", 0},
+                                                      {R"("12.00")", 12},
+                                                      {R"("1e3")", 1000},
+                                                      {"1e30", 0},
+                                                      {"18446744073709551615", 0},
+                                                      {"9223372036854775807", INT64_MAX}}) {
         const Json v = Parsed(text);
         EXPECT_EQ(ClientLooseInt(&v), n) << text;
     }

@@ -1,6 +1,5 @@
 #include "httpsrv/vantoq/httppost/post_goods_prices.h"
 
-#include <cmath>
 #include <map>
 #include <string>
 
@@ -51,19 +50,10 @@ std::string GoodsPriceColumn(const std::string& field) {
     return it == columns.end() ? field : it->second;
 }
 
-// A line's quantity read loosely: fractions cut, digits read, anything else 0.
+// A line's quantity, read loosely: a number cut toward zero, a text of a whole number read,
+// anything else 0.
 int64_t LineQuantity(const zucommon::util::JsonObject& line) {
-    const auto* q = line.if_contains("quantity");
-    if (q == nullptr) return 0;
-    if (q->is_double()) return static_cast<int64_t>(std::trunc(q->as_double()));
-    if (q->is_int64() || q->is_uint64()) return q->to_number<int64_t>();
-    if (q->is_string()) {
-        const std::string_view text = zucommon::util::TrimBlanks(std::string_view(q->as_string()));
-        if (!text.empty() && text.size() < 18 &&
-            text.find_first_not_of("0123456789") == std::string_view::npos)
-            return std::stoll(std::string(text));
-    }
-    return 0;
+    return zucommon::util::ClientLooseInt(line.if_contains("quantity"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "common/dbutil/names.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/json.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq::httppost {
 
@@ -35,6 +36,7 @@ void BindRecord(const zucommon::util::Json& value, GoodsWarehouseStockRequest& o
 Reply GoodsWarehouseStockGet(Request& r) {
     const auto in = r.Bind<GoodsWarehouseStockRequest>();
     if (in.GoodsIDs.empty()) return Reply::Ok(zucommon::util::JsonArray());
+    dbutil::CheckIdTableIds("goods_ids", in.GoodsIDs);
     std::string bill_param;
     if (in.StockType == 1) {
         if (in.AppID == "sale_outbound" || in.AppID == "company_sale_outbound") {
@@ -52,10 +54,12 @@ Reply GoodsWarehouseStockGet(Request& r) {
     const std::string col_table = dbutil::SQLNewTableName("##");
     auto tx = r.Db().Begin();
     tx->Exec("create table " + goods_table + " (Goods_No varchar(100) not null primary key)");
-    // A goods listed twice is counted once.
+    // A goods listed twice is counted once, also when named again in another letter case or with
+    // trailing blanks, as the table's key compares them.
     std::set<std::string> seen;
     for (const std::string& id : in.GoodsIDs) {
-        if (seen.insert(id).second) tx->Exec("insert into " + goods_table + " (Goods_No) values (?)", id);
+        if (seen.insert(zucommon::util::FoldId(id)).second)
+            tx->Exec("insert into " + goods_table + " (Goods_No) values (?)", id);
     }
     if (in.StockType == 1) {
         tx->Call("dbo.p_GetUsableStock", {{"@Warehouse_No", in.WarehouseID},

@@ -56,11 +56,16 @@ protected:
 
 TEST_F(GoodsEntryTsql, StockByColourAndSizeOfOneWarehouse) {
     LogIn("U1");
-    // G1 listed twice is counted once; colour 01 size S sums to 0 from non-zero rows and is listed;
-    // empty size cells count as no stock.
-    const auto reply = Post(GoodsWarehouseStockGet, R"({"warehouse_id":"W1","goods_ids":["G1","G2","G1"]})");
-    ASSERT_EQ(reply.errcode(), 0) << reply.body;
-    EXPECT_EQ(StockRows(reply.data()), (std::vector<std::string>{"G1 01 L 1", "G1 01 S 0", "G1 02 M 5"}));
+    // G1 listed twice is counted once, also when named again in lower case or with a trailing
+    // blank (the goods table's key compares so); colour 01 size S sums to 0 from non-zero rows and
+    // is listed; empty size cells count as no stock.
+    for (const char* ids : {R"(["G1","G2","G1"])", R"(["G1","g1","G2","G1 "])"}) {
+        const auto reply =
+            Post(GoodsWarehouseStockGet, std::string(R"({"warehouse_id":"W1","goods_ids":)") + ids + "}");
+        ASSERT_EQ(reply.errcode(), 0) << ids << " " << reply.body;
+        EXPECT_EQ(StockRows(reply.data()), (std::vector<std::string>{"G1 01 L 1", "G1 01 S 0", "G1 02 M 5"}))
+            << ids;
+    }
 }
 
 TEST_F(GoodsEntryTsql, UsableStockLeavesOutTheBillBeingEdited) {

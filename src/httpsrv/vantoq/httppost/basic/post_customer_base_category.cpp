@@ -10,6 +10,7 @@
 #include "httpsrv/vantoq/master_reply.h"
 #include "httpsrv/vantoq/query_some.h"
 #include "services/list_def.h"
+#include "services/list_filters.h"
 #include "services/master_record.h"
 #include "services/permission.h"
 #include "zucommon/model/request.h"
@@ -146,8 +147,11 @@ services::ListDef ListOf(const BaseDict& d) {
         .perm_id = "",
         .columns = std::move(columns),
         .default_items = std::move(items),
-        .filters =
-            {{"keywords"}, {"name"}, {"state", "int"}, {"created_begin", "date"}, {"created_end", "date"}},
+        .filters = {{"keywords"},
+                    {"name"},
+                    services::LooseIntFilter("state"),
+                    {"created_begin", "date"},
+                    {"created_end", "date"}},
         .mode = services::ListMode::kFirstGeneration,
         .page_columns = {"rptid", "id", "ordidx", "name", "background_color", "foreground_color", "filled",
                          "state", "created_at", "updated_at"},

@@ -139,8 +139,8 @@ std::vector<services::RptProcArg> Args(const services::ListArgsFor& call) {
     if (common::config::ReadConfig().custom.use_erp_receivable_fn)
         args.push_back({"@usevantoq = ?", common::dbutil::Value(false)});
     if (!CustomerV2SelectMode(call.in.Filter)) return args;
-    const std::string bill_type = DataText(call.in.Filter, "_bill_type");
-    const std::string for_field = DataText(call.in.Filter, "_for");
+    const std::string bill_type = DataLooseText(call.in.Filter, "_bill_type");
+    const std::string for_field = DataLooseText(call.in.Filter, "_for");
     const bool other_shop = (bill_type == "customer_movein" && for_field == "out_customer_id") ||
                             (bill_type == "customer_moveout" && for_field == "in_customer_id");
     if (other_shop && services::HasPermission(call.db, call.user_id, bill_type, services::rule::kAdd).granted)

@@ -5,6 +5,7 @@
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/request_fields.h"
 #include "services/list_def.h"
+#include "services/list_filters.h"
 #include "zucommon/util/cast.h"
 
 namespace httpsrv::vantoq::httppost::basic {
@@ -63,7 +64,7 @@ const services::ListDef& FirstGenerationList() {
                     {"contact"},
                     {"tel"},
                     {"mobile"},
-                    {"state", "int"},
+                    services::LooseIntFilter("state"),
                     {"created_begin", "date"},
                     {"created_end", "date"}},
         .mode = services::ListMode::kFirstGeneration,
@@ -81,8 +82,8 @@ const services::ListDef& FirstGenerationList() {
 
 bool WarehouseSelectMode(const zucommon::util::JsonObject& filter) {
     if (!IsSelectFilter(filter)) return false;
-    const std::string bill_type = DataText(filter, "_bill_type");
-    const std::string for_field = DataText(filter, "_for");
+    const std::string bill_type = DataLooseText(filter, "_bill_type");
+    const std::string for_field = DataLooseText(filter, "_for");
     if (bill_type == "warehouse_moveout" && for_field == "in_warehouse_id") return false;
     if (bill_type == "warehouse_movein" && for_field == "out_warehouse_id") return false;
     return true;

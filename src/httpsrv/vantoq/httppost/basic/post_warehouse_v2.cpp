@@ -9,6 +9,7 @@
 #include "httpsrv/vantoq/httppost/basic/post_warehouse_list.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/list_def.h"
+#include "services/list_filters.h"
 #include "services/list_ui.h"
 #include "services/permission.h"
 #include "zucommon/util/cast.h"
@@ -83,7 +84,7 @@ const services::ListDef& WarehouseV2ListDef() {
                     {"contact"},
                     {"tel"},
                     {"mobile"},
-                    {"state", "int"},
+                    services::LooseIntFilter("state"),
                     {"regions", "string_slice"}},
         .unknown_outfields = services::OutFieldRule::kOutputItems,
         .pass_rawoutfields = true,

@@ -20,6 +20,7 @@
 #include "services/price_payway.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/json_writer.h"
 
 namespace httpsrv::vantoq::httppost::goods {
@@ -221,9 +222,12 @@ services::ListOwnCall GoodsListCall(const services::ListArgsFor& a) {
     const JsonObject& filter = in.Filter;
     const bool picker = IsSelectFilter(filter);
 
-    // The keys the list reads itself are texts read loosely: a list or an object is the empty text.
-    const std::string price_type = DataLooseText(filter, "price_type");
-    const std::string customer = DataLooseText(filter, "customer_id");
+    // The keys the list reads itself count only as texts: any other value is the empty text.
+    const auto own = [&](std::string_view key) {
+        return zucommon::util::ClientTextOnly(key, filter.if_contains(key));
+    };
+    const std::string price_type = own("price_type");
+    const std::string customer = own("customer_id");
     std::string unit_price_field = "unit_price";
     if (!customer.empty() && (services::IsSaleGroupKind(price_type) || price_type == "order"))
         unit_price_field = services::GetGoodsUnitPriceFieldByBatchForV(db, customer);
@@ -231,7 +235,7 @@ services::ListOwnCall GoodsListCall(const services::ListArgsFor& a) {
 
     Params params;
     params.Set("unit_price_field", unit_price_field);
-    params.Set("fromBillType", DataLooseText(filter, "fromBillType"));
+    params.Set("fromBillType", own("fromBillType"));
     if (custom.goods_show_colorpic_when_no_mainpic) params.Set("use_colorpic_when_no_mainpic", 1);
 
     std::vector<std::string> outfields = in.OutFields;
@@ -243,8 +247,7 @@ services::ListOwnCall GoodsListCall(const services::ListArgsFor& a) {
         stock_allowed = set.stock;
         usable_allowed = set.usable;
     }
-    const bool out_supplier =
-        Listed(custom.select_goods_show_supplier_bill_types, DataLooseText(filter, "fromBillType"));
+    const bool out_supplier = Listed(custom.select_goods_show_supplier_bill_types, own("fromBillType"));
     if (out_supplier) {
         params.Set("outSupplier", 1);
         if (picker && !outfields.empty()) {

@@ -643,6 +643,41 @@ constexpr FamilyMember kFamilyMembers[] = {
     {"payable_check.list", "supplier_id", Reading::kLoose},
     {"company_receivable_check.list", "company_id", Reading::kLoose},
     {"company_receivable_check.list", "customer_id", Reading::kLoose},
+    // The master-data lists whose filter table casts `state` to an integer (the gallery its picture
+    // state too): a value that is no number is 0, the disabled (or stopped, or pictureless) rows.
+    {"customer.list", "state", Reading::kLoose},
+    {"customer_v2.list", "state", Reading::kLoose},
+    {"customer_base_category.list", "state", Reading::kLoose},
+    {"customer_base_tag.list", "state", Reading::kLoose},
+    {"warehouse.list", "state", Reading::kLoose},
+    {"warehouse_v2.list", "state", Reading::kLoose},
+    {"goods_picture.list", "state", Reading::kLoose},
+    {"goods_picture.list", "image_state", Reading::kLoose},
+    // The picker switch of the master-data lists is the text "select" alone: any other value is
+    // the ordinary list. The goods list reads its bill's kind, customer and source kind itself,
+    // a value that is no text counting as none.
+    {"goods.list", "_type_", Reading::kLoose},
+    {"goods.list", "price_type", Reading::kLoose},
+    {"goods.list", "customer_id", Reading::kLoose},
+    {"goods.list", "fromBillType", Reading::kLoose},
+    {"customer.list", "_type_", Reading::kLoose},
+    {"customer_v2.list", "_type_", Reading::kLoose},
+    {"warehouse.list", "_type_", Reading::kLoose},
+    {"warehouse_v2.list", "_type_", Reading::kLoose},
+    {"company.list", "_type_", Reading::kLoose},
+    {"customer_address.list", "_type_", Reading::kLoose},
+    // Customer categories and tags: the texts read as text, a value without one empty; `filled` a
+    // flag and `state` a whole number, a value that is neither counting as no and as 0.
+    {"customer_base_category", "name", Reading::kLooseText},
+    {"customer_base_category", "background_color", Reading::kLooseText},
+    {"customer_base_category", "foreground_color", Reading::kLooseText},
+    {"customer_base_category", "filled", Reading::kLoose},
+    {"customer_base_category", "state", Reading::kLoose},
+    {"customer_base_tag", "name", Reading::kLooseText},
+    {"customer_base_tag", "background_color", Reading::kLooseText},
+    {"customer_base_tag", "foreground_color", Reading::kLooseText},
+    {"customer_base_tag", "filled", Reading::kLoose},
+    {"customer_base_tag", "state", Reading::kLoose},
 };
 
 // The members of a bill's goods line (`detail`) and of each of the line's cells, as the bills' line

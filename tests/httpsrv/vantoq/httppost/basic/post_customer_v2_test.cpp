@@ -57,6 +57,10 @@ TEST_F(CustomerV2DescriptorTest, FilterFormsLeaveOutWhatTheExtraHolds) {
         {"",
          {std::begin(all_widgets), std::end(all_widgets)},
          {"code", "abbrev", "name", "contact", "mobile", "tel", "state", "created_begin", "created_end"}},
+        // An `extra` of null holds nothing.
+        {"?extra=null",
+         {std::begin(all_widgets), std::end(all_widgets)},
+         {"code", "abbrev", "name", "contact", "mobile", "tel", "state", "created_begin", "created_end"}},
         {"?extra=%7B%22regions%22%3Anull%2C%22state%22%3A1%2C%22code%22%3A%22A%22%2C%22tel%22%3A%22x%22%7D",
          {std::begin(all_widgets), std::end(all_widgets)},
          {"code", "abbrev", "name", "contact", "mobile", "created_begin", "created_end"}},
@@ -77,8 +81,13 @@ TEST_F(CustomerV2DescriptorTest, FilterFormsLeaveOutWhatTheExtraHolds) {
     EXPECT_TRUE(datas[1].at("add_ev_when_ek").as_bool());
     EXPECT_EQ(datas[1].at("query_api").as_string(), "region.some");
     EXPECT_THAT(Ids(datas[7].at("items")), ElementsAre("自营", "专柜", "加盟", "代理", "批发"));
-    EXPECT_EQ(PostTo("/vantoq/customer_filter_v2.get?extra=%7Bx", Gated<CustomerFilterV2Get>, "").errcode(),
-              400);
+    // An `extra` that is no JSON object is refused in the server's words, never the parser's.
+    for (const char* extra : {"%7Bx", "%5B1%5D", "1"}) {
+        const auto refused = PostTo(std::string("/vantoq/customer_filter_v2.get?extra=") + extra,
+                                    Gated<CustomerFilterV2Get>, "");
+        EXPECT_EQ(refused.errcode(), 400) << extra;
+        EXPECT_EQ(refused.errmsg(), "无效的extra参数") << extra;
+    }
 
     const auto warehouse =
         Data(Gated<WarehouseFilterV2Get>, "/vantoq/warehouse_filter_v2.get?extra=%7B%22state%22%3A0%7D");
