@@ -46,13 +46,6 @@ FilterDecl Own(std::string param, std::string param_type = "string") {
     return f;
 }
 
-// An integer switch of the procedure that converts loosely: a value that is no number counts as 0.
-FilterDecl LooseInteger(std::string param) {
-    FilterDecl f = Own(std::move(param), "int");
-    f.lenient = true;
-    return f;
-}
-
 // A filter of a term the procedure writes itself into the result query.
 FilterDecl OwnTerm(std::string param) {
     FilterDecl f = Own(std::move(param));
@@ -185,9 +178,7 @@ std::vector<FilterDecl> CustomerTextFilters() {
 }  // namespace
 
 FilterDecl LooseIntFilter(std::string param) {
-    FilterDecl f;
-    f.param = std::move(param);
-    f.param_type = "int";
+    FilterDecl f = Own(std::move(param), "int");
     f.lenient = true;
     return f;
 }
@@ -1041,7 +1032,7 @@ const std::vector<FilterDecl>& RptGoodsStockV2ListFilters() {
     // The kind of place is read loosely: a value that is no number is 0, both kinds, as when none
     // is sent.
     static const std::vector<FilterDecl> filters = {
-        zero_default(LooseInteger("stock_item_type")),
+        zero_default(LooseIntFilter("stock_item_type")),
         Own("stock_state", "int"),
         zero_default(Own("stock_type", "int")),
         Text("keywords", Like("keywords", {"g.Goods_No", "g.HelpRemember", "g.Goods_Name"})),
@@ -1464,7 +1455,7 @@ const std::vector<FilterDecl>& PagedReportBaseFilters() {
 
 const std::vector<FilterDecl>& RptGoodsSalesRankListFilters() {
     static const std::vector<FilterDecl> filters =
-        Joined({{LooseInteger("shop_mode"), WhereTerm("shop_id", "a.Customer_ID = @shop_id"),
+        Joined({{LooseIntFilter("shop_mode"), WhereTerm("shop_id", "a.Customer_ID = @shop_id"),
                  WhereTerm("region_id", "c.Region = @region_id"),
                  WhereTerm("supplier_id", "g.supplier_id = @supplier_id")},
                 StockGoodsTerms(true)});
@@ -1478,7 +1469,7 @@ const std::vector<FilterDecl>& RptSalesmanAnalyseListFilters() {
 }
 
 const std::vector<FilterDecl>& RptShopBillSalesListFilters() {
-    static const std::vector<FilterDecl> filters = {LooseInteger("shop_mode"),
+    static const std::vector<FilterDecl> filters = {LooseIntFilter("shop_mode"),
                                                     WhereTerm("shop_id", "a.Customer_ID = @shop_id")};
     return filters;
 }
@@ -1501,7 +1492,7 @@ const std::vector<FilterDecl>& RptOneItemGoodsStockListFilters() {
 // go into statements of their own; both are the procedure's.
 const std::vector<FilterDecl>& RptShopSalesAnalyseListFilters() {
     static const std::vector<FilterDecl> filters = Joined(
-        {{LooseInteger("shop_mode"), WhereTerm("region_id", "ct.Region = @region_id"), OwnTerm("brand_id")},
+        {{LooseIntFilter("shop_mode"), WhereTerm("region_id", "ct.Region = @region_id"), OwnTerm("brand_id")},
          OwnDays({"billdate_shangqi_begin", "billdate_shangqi_end", "billdate_tongqi_begin",
                   "billdate_tongqi_end"})});
     return filters;
@@ -1586,7 +1577,7 @@ const std::vector<FilterDecl>& WholesaleReportFilters(std::string_view procedure
         m["p_rpt_pf_profit_by_salesman_list"] = PagedReportFilters(kSalesmanWords, {});
         m["p_rpt_pf_profit_by_brand_list"] = PagedReportFilters(kBrandWords, {});
         // A value that is no number counts as 0: the customers of the three wholesale modes alone.
-        FilterDecl self = LooseInteger("include_self_customer");
+        FilterDecl self = LooseIntFilter("include_self_customer");
         self.sql_default = "0";
         m["p_rpt_pf_sales_analyse_by_goods_list"] = PagedReportFilters(kGoodsWords, {brand, self});
         m["p_rpt_pf_sales_analyse_by_customer_list"] = PagedReportFilters(kCustomerWords, {customer_region});
