@@ -79,6 +79,21 @@ constexpr std::string_view kUserRight =
     "the user's data rights: the next user of the code would be granted them";
 constexpr std::string_view kUserNameShown = "its get and list show the user's name through it";
 
+// A record's stamp of the user who made or last changed it: the record's get and list show the
+// code as it was written and join no user, and no list chooses rows by it.
+constexpr std::string_view kUserStampNotShown =
+    "the record's stamp of who made or last changed it: shown as the code it was written with and joined "
+    "to no user (searched: the gets and lists of the records, the views v_customer, v_supplier, "
+    "v_warehouse, v_shop, v_salesman, v_brand and v_user, the brand, warehouse, role and tag lists, the "
+    "statements), and no list chooses rows by it";
+constexpr std::string_view kErpStampNotShown =
+    "the ERP's stamp of who made or last changed the record: no reader of this server shows it (searched: "
+    "the customer and goods gets and lists, the views v_customer and v_goods, the goods entry, the "
+    "statements)";
+constexpr Reference AppStamp(std::string_view table, std::string_view column) {
+    return Left(K::kUser, table, column, kUserStampNotShown, true);
+}
+
 constexpr std::string_view kAttachmentShows =
     "its attachments: the get of the bill or record lists them, so the next of its number would show them "
     "(the files stay where they are)";
@@ -302,6 +317,61 @@ constexpr Reference kRecordRows[] = {
          "the operation log of who did what; no reader shows a user through it"),
     Left(K::kUser, "LogData", "UserNo",
          "the operation log of who did what; no reader shows a user through it"),
+    // The other columns that name a user: the uploader of an attachment, a user's own column
+    // choices, a customer's share user, and the records' stamps of who made and changed them.
+    Refuses(K::kUser, "BillAttachment", "CreateUser",
+            "an attachment's uploader: the attachment list of the bill or record shows the user's name "
+            "through it"),
+    Own(K::kUser, "user_output_field", "user_id", true,
+        "the user's own choice of list columns: the customer list reads the caller's, so the next user "
+        "of the code would get them"),
+    Emptied(K::kUser, "customer", "share_user_id", true,
+            "a customer's share user, stored as sent: the customer get and list show it, and the next "
+            "user of the code would become it"),
+    Left(K::kUser, "Customer", "Operator", kErpStampNotShown),
+    Left(K::kUser, "Customer", "Modi_Operator", kErpStampNotShown),
+    Left(K::kUser, "Goods", "Operator", kErpStampNotShown),
+    Left(K::kUser, "Goods", "Modi_Operator", kErpStampNotShown),
+    AppStamp("brand", "cuserid"),
+    AppStamp("brand", "uuserid"),
+    AppStamp("customer", "cuserid"),
+    AppStamp("customer", "uuserid"),
+    AppStamp("customer_base_category", "cuserid"),
+    AppStamp("customer_base_category", "uuserid"),
+    AppStamp("customer_base_tag", "cuserid"),
+    AppStamp("customer_base_tag", "uuserid"),
+    AppStamp("customer_tag", "cuserid"),
+    AppStamp("goods", "cuserid"),
+    AppStamp("goods", "uuserid"),
+    AppStamp("perm_role", "cuserid"),
+    AppStamp("perm_role", "uuserid"),
+    AppStamp("salesman", "cuserid"),
+    AppStamp("salesman", "uuserid"),
+    AppStamp("shop", "cuserid"),
+    AppStamp("shop", "uuserid"),
+    AppStamp("supplier", "cuserid"),
+    AppStamp("supplier", "uuserid"),
+    AppStamp("warehouse", "cuserid"),
+    AppStamp("warehouse", "uuserid"),
+    AppStamp("ztuser", "cuserid"),
+    AppStamp("ztuser", "uuserid"),
+    AppStamp("static_file", "cuserid"),
+    AppStamp("static_file", "uuserid"),
+    Left(K::kUser, "custom_dpprice_setting", "uuserid",
+         "never written (the setting's add and set stamp cuserid), and no reader shows it", true),
+    Left(K::kUser, "deleted_data", "cuserid",
+         "the archive of the rows an un-audit deleted, with who un-audited; no reader reads the table", true),
+    Left(K::kUser, "operation_log", "user_id", "the operation log of who did what; no reader reads the table",
+         true),
+    Left(K::kUser, "operation_log", "user_code",
+         "the operation log of who did what; no reader reads the table", true),
+    Left(
+        K::kUser, "rpttable", "cuserid",
+        "a report run's owner: a run is read, paged and disposed only by its tag, a random key that only "
+        "the client that made it holds, and the cleaning job ends it, its table and its row five hours after "
+        "its last read; the row stays so that the run's table is cleared with it",
+        true),
+    Left(K::kUser, "ztuser_auth", "userid", "the server neither reads nor writes the table's rows", true),
 };
 
 constexpr std::string_view kSourceShows =
@@ -370,10 +440,11 @@ constexpr std::string_view kUserBillTables[] = {
     "Delivery", "Orders",    "PayCharge", "Payment",      "Payments", "PdStock",  "PuReturn",
     "Purchase", "PuReceipt", "Renotice",  "ShopApplyout", "ShopTin",  "ShopTout", "Sorting",
 };
-// The bill tables the installer gives the change columns on every ERP generation.
+// The bill tables with the change columns: the ten the installer gives them on every ERP
+// generation, and the transfer orders, balances and stock-takes, whose sets stamp the ERP's own.
 constexpr std::string_view kUserChangeTables[] = {
-    "Purchase", "Renotice", "Orders",  "PuReceipt",   "PuReturn",
-    "Sorting",  "Delivery", "ShopTin", "DealeReturn", "ShopTout",
+    "Purchase", "Renotice", "Orders",      "PuReceipt", "PuReturn", "Sorting", "Delivery",
+    "ShopTin",  "ShopTout", "DealeReturn", "Applyout",  "Balance",  "PdStock",
 };
 constexpr std::string_view kBillMaker =
     "the bill's maker: its get, list and print show the user's name, and the lists give the user the bills "

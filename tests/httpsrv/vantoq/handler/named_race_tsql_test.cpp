@@ -1690,14 +1690,12 @@ TEST_F(NamedColumnsTsql, EveryColumnTheWritesFillWithCodesOfAKindIsInTheTableOfR
 
     // The codes of each kind, as the database compares them.
     std::map<std::string, std::set<K>> kinds_of;
-    // A user's code stands in the audit columns (cuserid, uuserid) of every application row the user
-    // wrote, which name no user a reader shows: the users' columns are the table's rows read by the
-    // user maintenance test, not this scan's.
+    // A user's code among them: every write stamps its caller's (the walk's own user, U1) in the
+    // rows it makes and changes, so each stamp column stands in the table with its rule.
     for (const auto& m : kMasters)
-        if (m.kind != K::kUser)
-            for (const auto row : Db().Query(std::string("select distinct upper(rtrim(") + m.column +
-                                             ")) v from dbo.[" + m.table + "]"))
-                kinds_of[row.Text("v")].insert(m.kind);
+        for (const auto row : Db().Query(std::string("select distinct upper(rtrim(") + m.column +
+                                         ")) v from dbo.[" + m.table + "]"))
+            kinds_of[row.Text("v")].insert(m.kind);
     const auto listed = [](K kind, const std::string& table, const std::string& column) {
         const K k = kind == K::kShop ? K::kCustomer : kind;
         for (const services::Reference& c : services::References())
@@ -1962,6 +1960,60 @@ void ErpRowsNaming(common::dbutil::Session& db, const Placeholder& p, const std:
     }
 }
 
+// The writes beside the bill adds that stamp their caller in a column outside the bill headers,
+// run as the user by the user's number walk: an un-audit application's applicant (its add and
+// set) and processor (its processing), a custom price setting's maker (its add and set).
+const std::set<std::string, std::less<>> kCallerStampRoutes = {
+    "/unaudit_apply.add", "/unaudit_apply.set", "/unaudit_apply.state", "/custom_dpprice_setting.add",
+    "/custom_dpprice_setting.set"};
+
+// Whether any text of `reply` is `text`.
+bool HoldsText(const zucommon::util::Json& reply, const std::string& text) {
+    if (reply.is_string()) return reply.as_string() == text;
+    if (reply.is_array())
+        return std::any_of(reply.as_array().begin(), reply.as_array().end(),
+                           [&](const zucommon::util::Json& v) { return HoldsText(v, text); });
+    if (reply.is_object())
+        return std::any_of(reply.as_object().begin(), reply.as_object().end(),
+                           [&](const auto& member) { return HoldsText(member.value(), text); });
+    return false;
+}
+
+// Whether the get of the family of `route` shows `name` for the record or bill the route wrote
+// (the id its answer `made` gives, else the id of the body `sent`).
+bool ShownByItsGet(const std::string& route, const std::string& made, const std::string& sent,
+                   const std::string& name) {
+    const std::string get = route.substr(0, route.rfind('.')) + ".get";
+    if (testsupport::AllPostRoutes().count(get) == 0) return false;
+    const auto id_of = [](const zucommon::util::Json& at) {
+        const zucommon::util::Json* of = at.is_object() ? at.as_object().if_contains("id") : &at;
+        if (of != nullptr && of->is_string()) return std::string(of->as_string());
+        if (of != nullptr && of->is_int64()) return std::to_string(of->as_int64());
+        return std::string();
+    };
+    const zucommon::util::Json answer = boost::json::parse(made);
+    const auto* data = answer.as_object().if_contains("data");
+    std::string id = data == nullptr ? std::string() : id_of(*data);
+    if (id.empty()) id = id_of(boost::json::parse(sent));
+    if (id.empty()) return false;
+    const auto [errcode, reply] = walk_call(get, R"({"id":")" + id + R"("})");
+    return errcode == 0 && HoldsText(boost::json::parse(reply), name);
+}
+
+// "table.column (rule)" of each column of `seen` that a row of the table of references of `kind`
+// stands at ("no row" where none does).
+std::string RulesAt(services::NamedKind kind, const std::map<std::string, int64_t>& seen) {
+    std::string out;
+    for (const auto& [at, count] : seen) {
+        if (IsMasterKey(kind, at)) continue;
+        const services::Reference* c = ReferenceAt(kind, at);
+        out += (out.empty() ? "" : ", ") + at + " (" +
+               (c == nullptr ? std::string("no row") : std::string(services::OnDeleteName(c->on_delete))) +
+               ")";
+    }
+    return out;
+}
+
 // The number walk, from data, one record kind a test (a shard of the engine run each): a record of
 // the kind; every write route of the walk's bodies that names it, each first on a record of its
 // own to see whether its rows refuse the kind's delete (then that record's delete is refused with
@@ -1996,11 +2048,13 @@ void NumberWalkTsql::Walk(int kind) {
     const std::string supplier = "ZNV" + std::to_string(kind);
     MakeRecord(Db(), PlaceholderOf("{V}"), supplier, "");
     std::vector<const RouteBody*> naming;
-    // A user is named by what it writes: every bill kind's add (its twins' too), sent as the user.
+    // A user is named by what it writes: every bill kind's add (its twins' too), and the writes that
+    // stamp their caller outside the bill headers, each sent as the user.
     const bool by_caller = p.kind == services::NamedKind::kUser;
     for (const RouteBody& r : RouteBodies()) {
-        if (by_caller && !r.bill_walk_only && r.made_by.empty() && r.label.ends_with(".add") &&
-            r.route.ends_with(".add"))
+        if (by_caller && !r.bill_walk_only &&
+            ((r.made_by.empty() && r.label.ends_with(".add") && r.route.ends_with(".add")) ||
+             kCallerStampRoutes.contains(r.route)))
             naming.push_back(&r);
         for (const Placeholder* n : NamedPlaceholders(r))
             if (n == &p && r.route != k.del && !r.bill_walk_only) naming.push_back(&r);
@@ -2009,13 +2063,13 @@ void NumberWalkTsql::Walk(int kind) {
     int n = 0, holding = 0, leaving = 0, answered = 0;
     std::map<std::string, std::set<std::string>> holds;  // "table.column" → the routes
     std::vector<const RouteBody*> leaves;
+    std::string sent;  // the body of the last route run
     const auto run = [&](const RouteBody& r, const std::string& walked) {
         const std::string round = walked + "R" + std::to_string(++n);
         MakeRecord(Db(), p, round, supplier);
-        const std::string body =
-            MakeRound(Db(), r, round, p.mark, [&](const std::string&) { return walked; });
+        sent = MakeRound(Db(), r, round, p.mark, [&](const std::string&) { return walked; });
         if (by_caller) LogIn(walked);
-        const Answer a = Call(r.route, body);
+        const Answer a = Call(r.route, sent);
         if (by_caller) LogIn("U1");
         answered += a.errcode() == 0 ? 1 : 0;
         return a;
@@ -2023,8 +2077,16 @@ void NumberWalkTsql::Walk(int kind) {
     for (const RouteBody* r : naming) {
         const std::string own = "ZH" + std::to_string(kind) + "N" + std::to_string(n);
         MakeRecord(Db(), p, own, supplier);
-        run(*r, own);
+        const Answer made = run(*r, own);
         const std::map<std::string, int64_t> refusing = RefusingRows(p.kind, own);
+        // What the route wrote as the user, read back by its family's get: where the get shows the
+        // user's name, a row the route wrote must hold the user, whatever the table says.
+        if (by_caller && made.errcode() == 0 && ShownByItsGet(r->route, made.body, sent, "员工" + own))
+            EXPECT_FALSE(refusing.empty())
+                << k.mark << " " << (r->label.empty() ? r->route : r->label)
+                << ": its get shows the user's name, and no row it wrote refuses the user's delete; the "
+                   "user's columns it wrote: "
+                << RulesAt(p.kind, ScanCode(own, schema));
         if (refusing.empty()) {
             leaves.push_back(r);
             ++leaving;
