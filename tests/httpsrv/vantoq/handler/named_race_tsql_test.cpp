@@ -1811,6 +1811,19 @@ bool IsUnreadLog(const std::string& table) {
     return t == "syslog" || t == "logdata";
 }
 
+// The columns that stamp who made or last changed a record and that no reader joins to a user
+// (searched: the gets and lists of the records and their views, the statements; the custom price
+// setting's get and list join its maker, so it is not among them): the application tables' cuserid
+// and uuserid, the ERP's Operator and Modi_Operator of its customers and goods. Written here apart
+// from the table of references, whose "not shown" rows of users must be of these or the logs.
+bool IsUnjoinedUserStamp(const std::string& at) {
+    const std::string a = dbutil::ToLowerAscii(at);
+    const std::string table = a.substr(0, a.find('.')), column = a.substr(a.find('.') + 1);
+    if (table == "custom_dpprice_setting") return false;
+    return column == "cuserid" || column == "uuserid" ||
+           ((table == "customer" || table == "goods") && (column == "operator" || column == "modi_operator"));
+}
+
 // The record kinds of the number walk: the placeholder of the walk's bodies whose record it
 // deletes and takes again, the delete, the add that takes the code again ("%s" the code), what
 // the delete answers while a row naming the record refuses it (again "%s" the code) and the
@@ -1933,7 +1946,8 @@ bool IsMasterKey(services::NamedKind kind, const std::string& at) {
     return false;
 }
 
-// The rows of the ERP's own screens naming the record of `p` under `code`, which no route writes.
+// The rows naming the record of `p` under `code` that no route of the walk writes so: the ERP's own
+// screens' (rights, barcodes, pictures), a user's list columns, a customer shared with a user.
 void ErpRowsNaming(common::dbutil::Session& db, const Placeholder& p, const std::string& code) {
     const std::string_view mark = p.mark;
     if (mark == "{C}" || mark == "{S}")
@@ -1951,6 +1965,11 @@ void ErpRowsNaming(common::dbutil::Session& db, const Placeholder& p, const std:
                 code);
         db.Exec("insert into " + dbutil::FullTableName("home_app") + "(app_id,user_id) values('a1',?)", code);
         db.Exec("update " + dbutil::FullTableName("ztuser") + " set superior_id = ? where id = 'U1'", code);
+        db.Exec("insert into " + dbutil::FullTableName("user_output_field") +
+                    "(app_id,field,user_id,state) values('customer','name',?,1)",
+                code);
+        db.Exec("insert into " + dbutil::FullTableName("customer") + "(id,share_user_id) values(?,?)",
+                code + "C", code);
     }
     if (mark == "{G}") {
         db.Exec("insert into Barcode(Barcode,Goods_No,ColorID,Size) values(?,?,'RED','M1')", code + "01",
@@ -2048,13 +2067,13 @@ void NumberWalkTsql::Walk(int kind) {
     const std::string supplier = "ZNV" + std::to_string(kind);
     MakeRecord(Db(), PlaceholderOf("{V}"), supplier, "");
     std::vector<const RouteBody*> naming;
-    // A user is named by what it writes: every bill kind's add (its twins' too), and the writes that
-    // stamp their caller outside the bill headers, each sent as the user.
+    // A user is named by what it writes: every add (the bill kinds', their twins', the master
+    // records' and the dictionaries'), and the other writes that stamp their caller outside the bill
+    // headers, each sent as the user.
     const bool by_caller = p.kind == services::NamedKind::kUser;
     for (const RouteBody& r : RouteBodies()) {
         if (by_caller && !r.bill_walk_only &&
-            ((r.made_by.empty() && r.label.ends_with(".add") && r.route.ends_with(".add")) ||
-             kCallerStampRoutes.contains(r.route)))
+            ((r.made_by.empty() && r.route.ends_with(".add")) || kCallerStampRoutes.contains(r.route)))
             naming.push_back(&r);
         for (const Placeholder* n : NamedPlaceholders(r))
             if (n == &p && r.route != k.del && !r.bill_walk_only) naming.push_back(&r);
@@ -2124,8 +2143,9 @@ void NumberWalkTsql::Walk(int kind) {
                 << " record"
                 << (c == nullptr ? std::string(" and it is in no row of the table of references")
                                  : ", and its rule is " + std::string(services::OnDeleteName(c->on_delete)));
-            // "Not shown" only where the readers were searched and none reads the table.
-            EXPECT_TRUE(IsUnreadLog(at.substr(0, at.find('.'))))
+            // "Not shown" only where the readers were searched and none reads the table, or none
+            // joins a user's stamp to the user.
+            EXPECT_TRUE(IsUnreadLog(at.substr(0, at.find('.'))) || (by_caller && IsUnjoinedUserStamp(at)))
                 << k.mark << " " << old_code << ": " << at << " is left, and readers show it";
         }
         const Answer again = Call(k.add, FillAll(k.add_body, old_code));
@@ -2135,7 +2155,8 @@ void NumberWalkTsql::Walk(int kind) {
             const services::Reference* c = ReferenceAt(p.kind, at);
             EXPECT_TRUE(c != nullptr && (c->on_delete == services::OnDelete::kRemoved ||
                                          (c->on_delete == services::OnDelete::kNotShown &&
-                                          IsUnreadLog(at.substr(0, at.find('.'))))))
+                                          (IsUnreadLog(at.substr(0, at.find('.'))) ||
+                                           (by_caller && IsUnjoinedUserStamp(at))))))
                 << k.mark << " " << old_code << ": the new record finds " << at << " under its code";
         }
         return left;

@@ -290,7 +290,9 @@ TEST_F(UserMaintenanceTsql, SetDelAndStateKeepTheirRules) {
 // user can still be disabled. What is the user's own goes with a delete or a new code, and the
 // users it was the superior of lose it.
 TEST_F(UserMaintenanceTsql, ABillNamingAUserKeepsItAndItsOwnRowsGoWithIt) {
-    EmptyTables({"Delivery", "Payment", "UnPostApply", "RightCustEdit", "RightChannelGroup"}, {});
+    EmptyTables({"Delivery", "Payment", "UnPostApply", "RightCustEdit", "RightChannelGroup", "BillAttachment",
+                 "PdStock"},
+                {"user_output_field"});
     LogIn("BOSS");
     const auto add = [](const char* code) {
         return Post(UserAdd, std::string(R"({"fields":[],"data":{"code":")") + code + R"(","name":"N)" +
@@ -306,6 +308,12 @@ TEST_F(UserMaintenanceTsql, ABillNamingAUserKeepsItAndItsOwnRowsGoWithIt) {
          "delete from Payment"},
         {"insert into UnPostApply(UnPostApplyID, UnPostApplyUser) values ('FA1', 'U9')",
          "delete from UnPostApply"},
+        // An attachment's uploader (its list shows the name), a stock-take's last changer.
+        {"insert into BillAttachment(BillType, BillID, FileName, CreateUser) values ('X', 'DA1', 'a.png', "
+         "'U9')",
+         "delete from BillAttachment"},
+        {"insert into PdStock(PdStockID, [Type], Modi_Operator) values ('P1', 1, 'U9')",
+         "delete from PdStock"},
     };
     ASSERT_EQ(add("U9"), 0);
     for (const auto& b : bills) {
@@ -323,22 +331,33 @@ TEST_F(UserMaintenanceTsql, ABillNamingAUserKeepsItAndItsOwnRowsGoWithIt) {
     Db().Exec("insert into dbo.RightCustEdit (UserNo, Customer_ID) values ('U9', 'C1')");
     Db().Exec("insert into dbo.RightChannelGroup (UserNo, GroupID) values ('U9', 'G1')");
     Db().Exec("update " + App("ztuser") + " set superior_id = 'U9' where id = 'U7'");
+    // Its list columns, a customer shared with it, and a customer it made (the stamp stays as written).
+    Db().Exec("insert into " + App("user_output_field") +
+              " (app_id, field, user_id) values ('customer', 'name', 'U9')");
+    Db().Exec("insert into " + App("customer") + " (id, share_user_id, cuserid) values ('KU9', 'U9', 'U9')");
     const auto own = [](const std::string& user) {
         return Scalar("select concat((select count(*) from dbo.RightCustEdit where UserNo = '" + user +
                       "'), (select count(*) from dbo.RightChannelGroup where UserNo = '" + user +
-                      "'), (select count(*) from " + App("ztuser") + " where superior_id = '" + user + "'))");
+                      "'), (select count(*) from " + App("ztuser") + " where superior_id = '" + user +
+                      "'), (select count(*) from " + App("user_output_field") + " where user_id = '" + user +
+                      "'), (select count(*) from " + App("customer") + " where share_user_id = '" + user +
+                      "'))");
     };
     ASSERT_EQ(Post(UserSet, R"({"id":"U9","fields":["code"],"data":{"code":"U8"}})").errcode(), 0);
-    EXPECT_EQ(own("U9"), "000");
-    EXPECT_EQ(own("U8"), "111");
+    EXPECT_EQ(own("U9"), "00000");
+    EXPECT_EQ(own("U8"), "11111");
     EXPECT_EQ(Post(UserDel, R"({"id":"U8"})").body, R"({"errcode":0})");
-    EXPECT_EQ(own("U8"), "000");
+    EXPECT_EQ(own("U8"), "00000");
+    EXPECT_EQ(Scalar("select isnull(share_user_id, 'null') + ' ' + cuserid from " + App("customer") +
+                     " where id = 'KU9'"),
+              "null U9");
     EXPECT_EQ(Scalar("select isnull(superior_id, 'null') from " + App("ztuser") + " where id = 'U7'"),
               "null");
     // The next user of the code starts with nothing of the old one.
     ASSERT_EQ(add("U8"), 0);
     EXPECT_EQ(TiedRows("U8"), "0001001");
-    EXPECT_EQ(own("U8"), "000");
+    EXPECT_EQ(own("U8"), "00000");
+    Db().Exec("delete from " + App("customer") + " where id = 'KU9'");
 }
 
 }  // namespace
