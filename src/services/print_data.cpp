@@ -27,12 +27,6 @@ using zucommon::util::JsonObject;
 
 namespace {
 
-// The print switches of `extra` read as the bill handlers read them for the figures they print
-// (a company's debts for isCompany), so the layout always matches the figures.
-bool ExtraFlag(const JsonObject& extra, std::string_view key) {
-    return zucommon::util::ClientLooseFlag(extra.if_contains(key));
-}
-
 std::string_view PrinterSuffix(std::string_view cmd) {
     if (cmd == "tsc") return "-tsc";
     if (cmd == "html") return "-html";
@@ -89,8 +83,8 @@ PrintTemplate ChoosePrintTemplate(std::string_view setting_id, const dbmodel::Pr
                                   const zucommon::model::PrintData& req) {
     PrintTemplate tpl;
     tpl.name = Text(setting_id) + ".print_data";
-    if (ExtraFlag(req.Extra, "useUnitPrice")) tpl.name += "-UseUnitPrice";
-    if (ExtraFlag(req.Extra, "isCompany")) tpl.name += "-IsCompany";
+    if (zucommon::model::ExtraFlag(req.Extra, "useUnitPrice")) tpl.name += "-UseUnitPrice";
+    if (zucommon::model::ExtraFlag(req.Extra, "isCompany")) tpl.name += "-IsCompany";
     if (req.Mode == 1) {
         tpl.name += PrinterSuffix(setting.printer_cmd);
         const int64_t page_size = req.PageSize != 0 ? req.PageSize : setting.page_size;

@@ -108,7 +108,10 @@ vantoq::Reply CustomerReceivableDetailList(vantoq::Request& r, const TicketData&
     zucommon::model::RptQueryInput in = PageRequest(ticket.plain);
     services::ReadFilterDays(in.Filter,
                              services::FilterDefs(services::CustomerReceivableDetailListFilters()));
-    const std::string customer_id = zucommon::util::ClientText("customer_id", in.Filter.if_contains("customer_id"));
+    // The filter's keys are read as the report lists read their text filters: a value with no
+    // text form is the empty text.
+    const std::string customer_id =
+        zucommon::util::ClientLooseText("customer_id", in.Filter.if_contains("customer_id"));
     if (customer_id.empty()) throw Error(std::string(kInvalidTicketText));
     auto& db = r.Db();
     CheckOpenCustomer(db, customer_id);
@@ -131,7 +134,7 @@ vantoq::Reply CustomerReceivableDetailList(vantoq::Request& r, const TicketData&
              services::CustomerReceivableDetailListFilters(),
              {"keywords", "customer_id", "bill_begin", "bill_end", "bill_type", "goods_code"})) {
         const std::string key = services::FilterRequestKey(f);
-        std::string value = zucommon::util::ClientText(key, in.Filter.if_contains(key));
+        std::string value = zucommon::util::ClientLooseText(key, in.Filter.if_contains(key));
         if (f.param == "bill_type") value = std::string(ShortBillTypeWord(value));
         call.extra_args.push_back({"@" + f.param + " = ?", Value(std::move(value))});
     }

@@ -242,7 +242,7 @@ void PutCustomerBalances(dbutil::Session& db, const MoneyBill& bill, JsonObject&
     double balance = services::GetCustomerReceivableMoney(db, customer, "");
     row["receivable_money"] = balance;
     row["total_debt"] = balance;
-    if (zucommon::util::ClientLooseFlag(req.Extra.if_contains("isCompany"))) {
+    if (zucommon::model::ExtraFlag(req.Extra, "isCompany")) {
         const JsonObject account =
             services::GetCompanyCustomerAccount(db, RowText(row, "company_id"), customer);
         balance = RowNumber(account, "end_amount");

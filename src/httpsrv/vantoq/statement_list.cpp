@@ -49,8 +49,8 @@ Reply StatementListReply(Request& r, const services::ListDef& def, StatementTota
     auto& db = r.Db();
     services::ListPage page = services::RunList(db, in, r.UserID(), def, services::PageRows::kBody);
     const Json* reset = page.extra.if_contains("reset");
-    if (zucommon::util::ClientLooseFlag(in.Extra.if_contains("for_app")) && reset != nullptr &&
-        reset->is_bool() && reset->as_bool()) {
+    if (zucommon::model::ExtraFlag(in.Extra, "for_app") && reset != nullptr && reset->is_bool() &&
+        reset->as_bool()) {
         const std::string tag(page.extra.at("rpttag").as_string());
         page.extra["total"] = total(db, in, common::dbutil::RptDataTableName(tag));
     }

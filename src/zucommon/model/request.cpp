@@ -1,10 +1,16 @@
 #include "zucommon/model/request.h"
 
+#include "zucommon/util/client_value.h"
+
 namespace zucommon::model {
 
 bool IsSelectFilter(const JsonObject& filter) {
     const Json* type = filter.if_contains("_type_");
     return type != nullptr && type->is_string() && type->get_string() == "select";
+}
+
+bool ExtraFlag(const JsonObject& extra, std::string_view key) {
+    return zucommon::util::ClientLooseFlag(extra.if_contains(key));
 }
 
 void BindRecord(const Json& value, RptQueryInputOrderby& out) {

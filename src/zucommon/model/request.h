@@ -46,6 +46,12 @@ struct RptQueryInput {
 /// value, one that is no text included, asks for the ordinary list and is never refused.
 bool IsSelectFilter(const JsonObject& filter);
 
+/// A switch of a request's `extra`, the bill context (`out_all`, `isCompany`, `useUnitPrice`,
+/// `for_app`): every `extra` value is converted loosely, so a yes is what ClientLooseFlag reads as
+/// yes and any other value, or none, is no; never a refusal. Every read and print takes its
+/// switches through it, so that a get's figures and its print's layout agree on one value.
+bool ExtraFlag(const JsonObject& extra, std::string_view key);
+
 /// Body of delete and other single-id operations; `id` is required.
 struct IDData {
     std::string ID;

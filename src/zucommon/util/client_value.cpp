@@ -193,6 +193,10 @@ bool ClientLooseFlag(const Json* value) {
     return value != nullptr && ReadFlagValue(*value).value_or(false);
 }
 
+bool ClientFlagNotNumber(const Json* value) {
+    return value != nullptr && (value->is_bool() || value->is_string()) && ClientLooseFlag(value);
+}
+
 std::vector<std::string> ClientTexts(std::string_view key, const Json* value) {
     if (value == nullptr || value->is_null()) return {};
     if (value->is_object() || value->is_bool()) throw Error(InvalidParamText(key), 400);

@@ -77,6 +77,11 @@ bool ClientFlag(std::string_view key, const Json* value, bool absent = false);
 /// no for anything it does not read (a text that is no flag, a list, an object) or absent.
 bool ClientLooseFlag(const Json* value);
 
+/// ClientFlagNotNumber: a yes or no for the members a reading takes as a boolean or a text of one
+/// only: yes for the JSON value true and for a text that ReadFlagValue reads as yes; a number, even
+/// 1, and any other value or none is no.
+bool ClientFlagNotNumber(const Json* value);
+
 /// ClientTexts: member `key` as a list of texts (ids, codes, names): a list of texts or numbers,
 /// each as ClientText reads it; a text as its words split at white space; a number as a list of
 /// one; empty when absent or null. Throws Error "无效的<key>参数" (errcode 400) for an object, a

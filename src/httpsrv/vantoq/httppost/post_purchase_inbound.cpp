@@ -70,7 +70,7 @@ const StockBillForm& Form() {
 Reply PurchaseInboundGet(Request& r) {
     const auto in = r.Bind<zucommon::model::GetData>();
     auto bill = StockBillRead(r, in, sql::kPurchaseInboundGet, services::GetBillKind(Form().kind),
-                              "UnitPrice", nullptr, /*out_all=*/true, /*loose_out_all=*/true);
+                              "UnitPrice", nullptr, /*out_all=*/true);
     const std::string id(bill.at("id").as_string());
     bill["attachments"] =
         services::GetBillAttachments(r.Db(), services::GetBillKind(Form().kind).attachment_type, id);

@@ -22,10 +22,6 @@ namespace {
 using zucommon::util::Json;
 using zucommon::util::JsonObject;
 
-bool Flag(const JsonObject& extra, const char* key) {
-    return zucommon::util::ClientFlag(key, extra.if_contains(key));
-}
-
 }  // namespace
 
 Reply SaleDistributeGet(Request& r) {
@@ -60,7 +56,8 @@ Reply SaleDistributeGet(Request& r) {
     h["size_count"] = goods.size_count;
     h["sizes"] = std::move(goods.sizes);
     // No express fee on a distribution bill: bill_money is its amount.
-    if (Flag(in.Extra, "out_all")) services::PutBillDebts(db, tables, id, Flag(in.Extra, "isCompany"), h);
+    if (zucommon::model::ExtraFlag(in.Extra, "out_all"))
+        services::PutBillDebts(db, tables, id, zucommon::model::ExtraFlag(in.Extra, "isCompany"), h);
     return Reply::Ok(Json(std::move(h)));
 }
 

@@ -94,7 +94,7 @@ Reply SaleDistributePrintData(Request& r) {
     data["total_debt"] = 0;
     data["last_debt"] = 0;
     if (!self_shop) {
-        const bool is_company = zucommon::util::ClientFlag("isCompany", in.Extra.if_contains("isCompany"));
+        const bool is_company = zucommon::model::ExtraFlag(in.Extra, "isCompany");
         if (is_company) {
             const std::string company(data["company_id"].is_string() ? data["company_id"].as_string().c_str()
                                                                      : "");

@@ -105,8 +105,8 @@ JsonArray SizeRows(dbutil::Session& tx, std::string_view bill_id, const Lines& l
 Reply SaleInboundReturnGet(Request& r) {
     const auto in = r.Bind<zucommon::model::GetData>();
     const std::string id = Trim(in.ID);
-    const bool out_all = zucommon::util::ClientFlag("out_all", &Member(in.Extra, "out_all"));
-    const bool company = zucommon::util::ClientFlag("isCompany", &Member(in.Extra, "isCompany"));
+    const bool out_all = zucommon::model::ExtraFlag(in.Extra, "out_all");
+    const bool company = zucommon::model::ExtraFlag(in.Extra, "isCompany");
     auto& db = r.Db();
     const bool old_erp = dbutil::IsVersion635();
     const bool abbrev = common::config::ReadConfig().custom.customer_abbrev_as_name;
@@ -287,7 +287,7 @@ Reply SaleInboundReturnPrintData(Request& r) {
     data["last_debt"] = 0;
     if (!self_shop) {
         const int64_t u = s * debt;  // the bill amount less refund and rounding, unsigned
-        const bool company = zucommon::util::ClientFlag("isCompany", &Member(req.Extra, "isCompany"));
+        const bool company = zucommon::model::ExtraFlag(req.Extra, "isCompany");
         if (company) {
             const JsonObject account = services::GetCompanyCustomerAccount(
                 db, zucommon::util::CastString(Member(data, "company_id")), customer);

@@ -622,10 +622,8 @@ Reply SaleOutboundGet(Request& r) {
     h["detail"] = std::move(goods.detail);
     h["size_count"] = goods.size_count;
     h["sizes"] = std::move(goods.sizes);
-    const auto flag = [&](const char* key) {
-        return zucommon::util::ClientFlag(key, in.Extra.if_contains(key));
-    };
-    if (flag("out_all")) services::PutBillDebts(db, tables, id, flag("isCompany"), h);
+    if (zucommon::model::ExtraFlag(in.Extra, "out_all"))
+        services::PutBillDebts(db, tables, id, zucommon::model::ExtraFlag(in.Extra, "isCompany"), h);
     h["attachments"] = services::GetBillAttachments(db, Kind().attachment_type, id);
     return Reply::Ok(Json(std::move(h)));
 }
@@ -662,7 +660,7 @@ Reply SaleOutboundPrintData(Request& r) {
     data["total_debt"] = 0;
     data["last_debt"] = 0;
     if (!self_shop) {
-        if (zucommon::util::ClientFlag("isCompany", req.Extra.if_contains("isCompany"))) {
+        if (zucommon::model::ExtraFlag(req.Extra, "isCompany")) {
             const double end = Num(
                 services::GetCompanyCustomerAccount(db, TextOf(data, "company_id"), customer), "end_amount");
             data["total_debt"] = end;

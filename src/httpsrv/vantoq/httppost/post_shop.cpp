@@ -1,6 +1,8 @@
 #include "httpsrv/vantoq/httppost/post_shop.h"
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -213,8 +215,25 @@ std::string ShopGetSql() {
     return std::string(sql::kShopGet);
 }
 
-// The staff texts of the views become lists; an empty one is null, one that does not decode
-// refuses the read with the decoder's text.
+// The views escape the quotes and backslashes of a user's name, not its control characters: a name
+// holding a tab or a line break is written out as an escape here, so that the text decodes.
+std::string EscapeControlCharacters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x20) {
+            out += c;
+            continue;
+        }
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+        out += escape;
+    }
+    return out;
+}
+
+// The staff texts of the views become lists; an empty one is null. A text that still does not
+// decode fails the read in the server's words; the decoder's text goes to the log only.
 JsonObject ShopJson(const dbutil::Rows& rows) {
     JsonObject out = dbutil::BaseSQLRows2JsonArray(rows).front().as_object();
     for (const char* key : {"managers", "clerks"}) {
@@ -224,8 +243,8 @@ JsonObject ShopJson(const dbutil::Rows& rows) {
             continue;
         }
         boost::system::error_code ec;
-        Json staff = boost::json::parse(text, ec);
-        if (ec) throw zucommon::util::Error(ec.message());
+        Json staff = boost::json::parse(EscapeControlCharacters(text), ec);
+        if (ec) throw zucommon::util::Error("数据库访问失败", 500, std::string(key) + ": " + ec.message());
         // Each member is read as a map: its keys come in byte order.
         if (staff.is_array())
             for (Json& member : staff.as_array())

@@ -331,14 +331,13 @@ Reply StockBillState(Request& r, std::string_view kind_name, std::string_view pe
 
 Reply StockBillGet(Request& r, const zucommon::model::GetData& in, std::string_view header_sql,
                    const services::BillKind& kind, std::string_view price_column,
-                   void (*resolve)(JsonObject&), bool out_all, bool loose_out_all) {
-    return Reply::Ok(
-        Json(StockBillRead(r, in, header_sql, kind, price_column, resolve, out_all, loose_out_all)));
+                   void (*resolve)(JsonObject&), bool out_all) {
+    return Reply::Ok(Json(StockBillRead(r, in, header_sql, kind, price_column, resolve, out_all)));
 }
 
 JsonObject StockBillRead(Request& r, const zucommon::model::GetData& in, std::string_view header_sql,
                          const services::BillKind& kind, std::string_view price_column,
-                         void (*resolve)(JsonObject&), bool out_all, bool loose_out_all) {
+                         void (*resolve)(JsonObject&), bool out_all) {
     // Spaces only: a number with a tab around it names no bill.
     const std::string id = TrimSpaces(in.ID);
     auto& db = r.Db();
@@ -366,9 +365,7 @@ JsonObject StockBillRead(Request& r, const zucommon::model::GetData& in, std::st
     bill["size_count"] = goods.size_count;
     bill["sizes"] = goods.sizes.empty() ? Json(nullptr) : Json(std::move(goods.sizes));
     bill["detail"] = std::move(goods.detail);
-    const Json* asked = in.Extra.if_contains("out_all");
-    if (out_all && (loose_out_all ? zucommon::util::ClientLooseFlag(asked)
-                                  : zucommon::util::ClientFlag("out_all", asked))) {
+    if (out_all && zucommon::model::ExtraFlag(in.Extra, "out_all")) {
         const auto totals =
             services::ReadBillPrintTotals(db, PrintTables(kind, price_column), id, "UnitPrice");
         bill["bill_quantity"] = totals.quantity;

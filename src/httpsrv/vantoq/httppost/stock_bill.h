@@ -121,17 +121,17 @@ Reply StockBillState(Request& r, std::string_view kind, std::string_view perm_id
 /// `.get`: the header of `header_sql` for a bill of the kind (the number, without its surrounding
 /// spaces, bound once; "单据信息不存在" without a row), `resolve` run on it, then the goods lines
 /// with their cells and size groups; `price_column` empty: the goods' list price. With `out_all`
-/// a request whose `extra.out_all` is set also gets bill_quantity, bill_amount and extra_infos [].
+/// a request whose `extra.out_all` is set (zucommon::model::ExtraFlag) also gets bill_quantity,
+/// bill_amount and extra_infos [].
 Reply StockBillGet(Request& r, const zucommon::model::GetData& in, std::string_view header_sql,
                    const services::BillKind& kind, std::string_view price_column,
-                   void (*resolve)(zucommon::util::JsonObject&) = nullptr, bool out_all = false,
-                   bool loose_out_all = false);
+                   void (*resolve)(zucommon::util::JsonObject&) = nullptr, bool out_all = false);
 /// The object StockBillGet answers with.
 zucommon::util::JsonObject StockBillRead(Request& r, const zucommon::model::GetData& in,
                                          std::string_view header_sql, const services::BillKind& kind,
                                          std::string_view price_column,
                                          void (*resolve)(zucommon::util::JsonObject&) = nullptr,
-                                         bool out_all = false, bool loose_out_all = false);
+                                         bool out_all = false);
 
 /// `.print_data` of a transfer bill of `kind`: the header of `header_sql` (the number bound once;
 /// "单据信息不存在" unless a bill of the kind has exactly that number), its lines in the form of

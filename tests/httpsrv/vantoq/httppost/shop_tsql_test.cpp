@@ -121,6 +121,13 @@ TEST_F(ShopTsql, GetGivesTheStaffAndMakesTheOwnRow) {
     EXPECT_EQ(got.data().at("clerks").as_array()[0].at("name").as_string(), "Q\"\\x");
     EXPECT_TRUE(got.data().at("avatar_url").is_null());
     EXPECT_EQ(Scalar("select count(*) from " + App("shop") + " where id = 'S1'"), "1");
+    // A tab and a line break in a name, which the view does not escape, decode too: the shop
+    // stays readable, the name as stored.
+    Db().Exec(
+        "update dbo.[Right] set UserName = N'Q' + nchar(9) + N'x' + nchar(10) + N'\"' where UserNo = 'Q'");
+    const auto tabbed = Post(ShopGet, R"({"id":"S1"})");
+    ASSERT_EQ(tabbed.errcode(), 0) << tabbed.body;
+    EXPECT_EQ(tabbed.data().at("clerks").as_array()[0].at("name").as_string(), "Q\tx\n\"");
 
     const auto by_code = Post(ShopGet, R"({"id":"S1","code":"S2"})");
     ASSERT_EQ(by_code.errcode(), 0) << by_code.body;

@@ -211,9 +211,7 @@ Reply OrderSetBase(Request& r, std::string_view module_id) {
 Reply OrderGetBase(Request& r, std::string_view /*module_id*/) {
     auto in = r.Bind<zucommon::model::GetData>();
     const std::string id(zucommon::util::TrimBlanks(in.ID));
-    const bool out_all = [&] {
-        return zucommon::util::ClientFlag("out_all", in.Extra.if_contains("out_all"));
-    }();
+    const bool out_all = zucommon::model::ExtraFlag(in.Extra, "out_all");
     auto& db = r.Db();
     const auto head =
         db.Query(dbutil::ParseTplSql(sql::kOrderGetHeader.raw, {{"CustomerName", CustomerNameColumn()}}), id);

@@ -7,6 +7,7 @@
 #include "services/list_filters.h"
 #include "services/price_payway.h"
 #include "services/rpt_runner.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 
 #include <algorithm>
@@ -264,12 +265,7 @@ ReportDef Receipts(const char* stem) {
 // The mini-program layout: extra.mini_data true, or a text that reads as a true boolean; a number
 // does not count.
 bool MiniData(const zucommon::model::RptQueryInput& in) {
-    const zucommon::util::Json* v = in.Extra.if_contains("mini_data");
-    if (v == nullptr) return false;
-    if (v->is_bool()) return v->as_bool();
-    if (!v->is_string()) return false;
-    const std::string_view t = v->as_string();
-    return t == "1" || t == "t" || t == "T" || t == "true" || t == "TRUE" || t == "True";
+    return zucommon::util::ClientFlagNotNumber(in.Extra.if_contains("mini_data"));
 }
 
 // The track's columns exist only in the mini-program layout.

@@ -1800,8 +1800,8 @@ constexpr RequestMember kRequestMembers[] = {
     {"/vantoq/rpt_shop_sales_analyse.pay_info", R"({"shop_id":"ZT0000001","date_type":"custom"})",
      "begin_date", Reading::kRecordText},
     // The open API: the body's own three members, then the ticket's, which read loosely (a value
-    // that is no text counts as empty, a number as its text), but for the receivable list's filter,
-    // whose texts are read as the report lists read theirs, and the receivable days.
+    // that is no text counts as empty, a number as its text); the receivable list's filter texts
+    // alike, as the report lists read theirs, and the receivable days as days.
     {"/openapi/account_config.get", "{}", "body.ticket", Reading::kAny},
     {"/openapi/account_config.get", "{}", "body.timestamp", Reading::kAny},
     {"/openapi/account_config.get", "{}", "body.appkey", Reading::kAny},
@@ -1815,10 +1815,14 @@ constexpr RequestMember kRequestMembers[] = {
     {"/openapi/customer_receivable_sum.get", kSumTicket, "item_id", Reading::kLoose},
     {"/openapi/customer_receivable_sum.get", kSumTicket, "begin_date", Reading::kDay},
     {"/openapi/customer_receivable_sum.get", kSumTicket, "end_date", Reading::kDay},
-    {"/openapi/customer_receivable_detail.list", kDetailTicket, "request.filter.customer_id", Reading::kText},
-    {"/openapi/customer_receivable_detail.list", kDetailTicket, "request.filter.keywords", Reading::kText},
-    {"/openapi/customer_receivable_detail.list", kDetailTicket, "request.filter.goods_code", Reading::kText},
-    {"/openapi/customer_receivable_detail.list", kDetailTicket, "request.filter.bill_type", Reading::kText},
+    {"/openapi/customer_receivable_detail.list", kDetailTicket, "request.filter.customer_id",
+     Reading::kLooseText},
+    {"/openapi/customer_receivable_detail.list", kDetailTicket, "request.filter.keywords",
+     Reading::kLooseText},
+    {"/openapi/customer_receivable_detail.list", kDetailTicket, "request.filter.goods_code",
+     Reading::kLooseText},
+    {"/openapi/customer_receivable_detail.list", kDetailTicket, "request.filter.bill_type",
+     Reading::kLooseText},
     {"/openapi/customer_receivable_detail.list", kDetailTicket, "request.filter.begin_date", Reading::kDay},
     {"/openapi/customer_receivable_detail.list", kDetailTicket, "request.filter.end_date", Reading::kDay},
 };
@@ -2013,6 +2017,94 @@ TYPED_TEST_SUITE(MemberReadingsWalkTsql, testsupport::SliceTypes<kSlices>);
 
 TYPED_TEST(MemberReadingsWalkTsql, EveryMemberOfEveryWriteAndListAnswersWhatItsReadingPromises) {
     this->WalkSlice(TypeParam::value);
+}
+
+// The bill context's switches (`out_all`, `isCompany`, `useUnitPrice`) convert loosely on every
+// read and print of the route table: a yes-like value reads as true, any other value as false, and
+// none is refused. Each route reads a bill its own list gives, so a switch read after the bill is
+// found is read too.
+TEST_F(RequestMemberReadingsTsql, TheBillContextSwitchesReadLooselyOnEveryReadAndPrint) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::string session = LogIn(erpscale::kScaleUser);
+    std::vector<std::string> paths;
+    // The engine breaks its reply to the line query of the two order kinds on this data set (their
+    // lines' delivery day, a fixed-width text that is empty here) and the driver then waits for the
+    // rest; the orders' switches are read by their own tests.
+    const std::set<std::string> unserved = {"/vantoq/order", "/vantoq/saleorder", "/vantoq/purchase"};
+    for (const auto& [path, route] : table)
+        if (path.starts_with("/vantoq/") && (path.ends_with(".get") || path.ends_with(".print_data")) &&
+            !unserved.contains(path.substr(0, path.rfind('.'))))
+            paths.push_back(path);
+    std::sort(paths.begin(), paths.end());
+    static constexpr std::string_view kYes[] = {"2", R"("1")", R"("T")"};
+    static constexpr std::string_view kNo[] = {"0", R"("abc")", "[1]", "{}", R"("")", "null"};
+    static constexpr std::string_view kSwitches[] = {"out_all", "isCompany", "useUnitPrice"};
+    const auto body = [](const std::string& id, std::string_view value) {
+        std::string extra;
+        for (std::string_view key : kSwitches)
+            extra += (extra.empty() ? "" : ",") + ("\"" + std::string(key) + "\":" + std::string(value));
+        return R"({"id":")" + id + R"(","extra":{)" + extra + "}}";
+    };
+    // What a reply shows of the switches: its errcode and errmsg, and the keys of its data.
+    const auto shape = [](const Outcome& o) {
+        std::string keys = std::to_string(o.errcode) + " " + o.errmsg;
+        if (o.errcode != 0) return keys;
+        const auto parsed = boost::json::parse(o.body);
+        const auto* d = parsed.as_object().if_contains("data");
+        if (d != nullptr && d->is_object())
+            for (const auto& member : d->as_object())
+                keys += " " + std::string(member.key());
+        return keys;
+    };
+    size_t routes = 0, cases = 0, without_bill = 0;
+    std::vector<std::string> failures;
+    for (const std::string& path : paths) {
+        const std::string stem = path.substr(0, path.rfind('.'));
+        const auto list = table.find(stem + ".list");
+        if (list == table.end()) continue;
+        const Outcome listed = SendRoute(stem + ".list", list->second, R"({"limit":1})", session);
+        std::string id;
+        if (listed.errcode == 0) {
+            const auto parsed = boost::json::parse(listed.body);
+            const auto* rows = parsed.as_object().if_contains("data");
+            if (rows != nullptr && rows->is_array() && !rows->as_array().empty() &&
+                rows->as_array()[0].is_object())
+                if (const auto* v = rows->as_array()[0].as_object().if_contains("id");
+                    v != nullptr && v->is_string())
+                    id = std::string(v->as_string());
+        }
+        if (id.empty()) {
+            ++without_bill;
+            continue;
+        }
+        ++routes;
+        const httpsrv::Handler& route = table.at(path);
+        const std::string yes = shape(SendRoute(path, route, body(id, "true"), session));
+        const std::string no = shape(SendRoute(path, route, body(id, "false"), session));
+        const auto check = [&](std::string_view value, const std::string& expected) {
+            ++cases;
+            const Outcome o = SendRoute(path, route, body(id, value), session);
+            if (const std::string fault = UniversalFault(o); !fault.empty()) {
+                failures.push_back(path + " " + std::string(value) + ": " + fault);
+                return;
+            }
+            for (std::string_view key : kSwitches)
+                if (o.errmsg.find(key) != std::string::npos)
+                    failures.push_back(path + " " + std::string(value) + ": refused: " + o.errmsg);
+            if (const std::string got = shape(o); got != expected)
+                failures.push_back(path + " " + std::string(value) + ": " + got + ", expected " + expected);
+        };
+        for (std::string_view v : kYes)
+            check(v, yes);
+        for (std::string_view v : kNo)
+            check(v, no);
+    }
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
+    EXPECT_GT(routes, 20u);
+    std::printf(
+        "bill context switches: %zu reads and prints with a bill, %zu without one in the data, %zu cases\n",
+        routes, without_bill, cases);
 }
 
 }  // namespace

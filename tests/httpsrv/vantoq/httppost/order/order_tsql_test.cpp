@@ -330,6 +330,13 @@ TEST_F(OrderTsql, GetKeepsEachLinesCellsAndSizes) {
     EXPECT_EQ(data.at("bill_amount").to_number<double>(), 80 * 6 + 90 * 4);
     EXPECT_TRUE(data.at("extra_infos").as_array().empty());
     EXPECT_EQ(zucommon::util::ToJson(data.at("sizes")), R"([{"id":"C3","sizes":["S","M","L"]}])");
+    // `out_all` converts loosely: a yes-like value asks for the totals, any other value does not.
+    for (const char* out_all : {R"("1")", "2", R"("abc")", "[1]", "{}", R"("")"}) {
+        const auto got = Post(OrderGet, R"({"id":")" + id + R"(","extra":{"out_all":)" + out_all + "}}");
+        ASSERT_EQ(Code(got), 0) << out_all << ": " << zucommon::util::ToJson(got);
+        const bool asked = std::string_view(out_all) == R"("1")" || std::string_view(out_all) == "2";
+        EXPECT_EQ(got.at("data").as_object().contains("bill_quantity"), asked) << out_all;
+    }
 
     // Two lines of A at other prices: each lists only its own cells.
     const auto& detail = data.at("detail").as_array();
