@@ -458,12 +458,13 @@ std::vector<FilterDecl> BalanceFilters(const std::string& place_param, const std
                                        const std::string& name) {
     std::vector<FilterDecl> days = StateAndDays("a.Balance_Date");
     days.front() = State("isnull(cast(a.Posted as int), 0) = @state");
-    return LooseState(Joined(
+    // The procedure takes its days as ten characters: a day followed by other words is that day.
+    return DaysOfFirstTen(LooseState(Joined(
         {{Text("keywords", Like("keywords", {"a.BalanceID", place_column, "isnull(" + name + ", '')"})),
           Text("code", Like("code", {"a.BalanceID"})), Text(place_param, place_column + " = @" + place_param),
           Text("region_id", "c.Region = @region_id")},
          days,
-         {Text("goods_id", "b.Goods_No = @goods_id")}}));
+         {Text("goods_id", "b.Goods_No = @goods_id")}})));
 }
 
 }  // namespace
@@ -733,7 +734,9 @@ const std::vector<FilterDecl>& GoodsListFilters() {
     // Goods without a supplier also pass a supplier filter with show_non_supplier.
     FilterDecl non_supplier = Switch("show_non_supplier");
     non_supplier.statement_arg = true;
-    static const std::vector<FilterDecl> filters = Lenient(std::vector<FilterDecl>{
+    // The procedure takes its entry days as ten characters: a day followed by other words is
+    // that day.
+    static const std::vector<FilterDecl> filters = DaysOfFirstTen(Lenient(std::vector<FilterDecl>{
         Text("keywords",
              "(" +
                  Contains("keywords", {"v.code", "isnull(v.name, '')", "isnull(v.mnemonic_code, '')",
@@ -772,7 +775,7 @@ const std::vector<FilterDecl>& GoodsListFilters() {
         Own("stock_filter_type"),
         Own("bill_type"),
         Own("bill_id"),
-    });
+    }));
     return filters;
 }
 

@@ -67,14 +67,18 @@ struct Group {
     std::vector<std::string> sizes;
 };
 
-// `data.sizes`: an array one size per member, a text split at white space, a number or boolean as
-// one size; sizes are taken as they are.
+// `data.sizes`: an array one size per member, a text split at white space, a number as one size;
+// an empty object, like none, names no sizes. Sizes are taken as they are.
 Group GroupOf(const JsonObject& data) {
     Group group{DataLooseText(data, "name"), {}};
-    group.sizes = zucommon::util::ClientTexts("sizes", data.if_contains("sizes"));
+    group.sizes = zucommon::util::ClientFilterTexts("sizes", data.if_contains("sizes"));
     // A name of blanks names no group: the ERP's key ignores trailing blanks.
     if (TrimSpaces(group.name).empty()) throw Error(std::string(kGoodsBaseSizeGroup.empty_text));
     if (group.sizes.empty()) throw Error(std::string(kSizesEmpty));
+    // Each size is a size column of every bill line of the group's goods: a member without a text
+    // (null, an empty text or blanks) would make one that names no size.
+    for (const std::string& size : group.sizes)
+        if (TrimSpaces(size).empty()) throw Error(zucommon::util::InvalidParamText("sizes"), 400);
     // The size is the key of its row within the group, compared as the ERP's collation does
     // (ASCII case and trailing blanks aside).
     std::set<std::string> seen;

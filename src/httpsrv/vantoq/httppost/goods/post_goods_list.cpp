@@ -20,6 +20,7 @@
 #include "services/price_payway.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/client_value.h"
 #include "zucommon/util/json_writer.h"
 
@@ -139,7 +140,9 @@ Value FilterValue(const services::FilterDecl& f, const zucommon::util::Json& val
     const std::string_view key = f.param, type = f.param_type;
     common::dbutil::RequireFilterKind(key, type, services::FilterSqlType(f) == "int", f.lenient, value);
     if (type == "date") {
-        const auto day = common::dbutil::FilterDay(key, value);
+        zucommon::util::Json day_text = value;
+        if (f.day_first_ten) zucommon::util::KeepDayOfFirstTen(day_text);
+        const auto day = common::dbutil::FilterDay(key, day_text);
         return day ? Value(*day) : Value(std::string());
     }
     const auto cast = zucommon::util::CastValue(type, value);

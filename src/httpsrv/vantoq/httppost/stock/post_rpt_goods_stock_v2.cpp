@@ -1,7 +1,6 @@
 #include "httpsrv/vantoq/httppost/stock/post_rpt_goods_stock_v2.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,12 +101,11 @@ std::vector<services::RptProcArg> Args(const services::ListArgsFor& call) {
     return args;
 }
 
-// A query flag: "1", "t" or "true" in any case.
+// A query flag, read as a flag text is: "1", "t", "true" and their upper-case forms are yes,
+// anything else no.
 bool QueryFlag(Request& r, std::string_view name) {
-    std::string v = r.Http().Query(name);
-    for (char& c : v)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return v == "1" || v == "t" || v == "true";
+    const Json text(r.Http().Query(name));
+    return zucommon::util::ClientLooseFlag(&text);
 }
 
 bool IsCost(std::string_view field) {
@@ -208,7 +206,9 @@ Reply RptGoodsStockFilterV2Get(Request& r) {
 Reply RptGoodsStockUIV2Get(Request& r) {
     const bool both = QueryFlag(r, "contain_warehouse") && QueryFlag(r, "contain_shop");
     const std::string app_id = r.Http().Query("app_id");
-    const std::string qty = r.Http().Query("stock_type") == "1" ? "可用库存" : "库存";
+    // The kind of stock is an integer text, as the list's filter casts it.
+    const std::string qty =
+        zucommon::util::CastInt64(Json(r.Http().Query("stock_type"))) == 1 ? "可用库存" : "库存";
     const bool cost = !app_id.empty() && ShowCost(r.Db(), r.UserID(), app_id);
     const auto& extra_fields = common::config::ReadConfig().custom.goods_stock_rpt_extra_out_goods_fields;
 

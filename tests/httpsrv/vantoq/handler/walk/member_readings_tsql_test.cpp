@@ -293,6 +293,36 @@ constexpr FamilyMember kFamilyMembers[] = {
     {"goods", "purchase_price", Reading::kMoney},
     {"goods", "whole_price", Reading::kMoney},
     {"goods", "state", Reading::kLoose},
+    // The goods attribute dictionaries, from the key their adds and sets take: an entry's name as
+    // text (a number its decimal text; a value without a text the empty text, which the empty
+    // message answers); a colour's code, the key other tables store, as a text that a list or an
+    // object is not; a size group's sizes as sizes (a text its words, a number one size, an empty
+    // object none).
+    {"goods_base_style", "name", Reading::kLooseText},
+    {"goods_base_unit", "name", Reading::kLooseText},
+    {"goods_base_year", "name", Reading::kLooseText},
+    {"goods_base_xingzhi", "name", Reading::kLooseText},
+    {"goods_base_authorisation", "name", Reading::kLooseText},
+    {"goods_base_manufacturer", "name", Reading::kLooseText},
+    {"goods_base_newold", "name", Reading::kLooseText},
+    {"goods_base_property", "name", Reading::kLooseText},
+    {"goods_base_reserve1", "name", Reading::kLooseText},
+    {"goods_base_category", "name", Reading::kLooseText},
+    {"goods_base_season", "name", Reading::kLooseText},
+    {"goods_base_material", "name", Reading::kLooseText},
+    {"goods_base_category2", "name", Reading::kLooseText},
+    {"goods_base_series", "name", Reading::kLooseText},
+    {"goods_base_sex", "name", Reading::kLooseText},
+    {"goods_base_item", "name", Reading::kLooseText},
+    {"goods_base_made_in", "name", Reading::kLooseText},
+    {"goods_base_inside_material", "name", Reading::kLooseText},
+    {"goods_base_fill_material", "name", Reading::kLooseText},
+    {"goods_base_execute_standard", "name", Reading::kLooseText},
+    {"goods_base_safe_category", "name", Reading::kLooseText},
+    {"goods_base_color.add", "code", Reading::kText},
+    {"goods_base_color", "name", Reading::kLooseText},
+    {"goods_base_size_group", "name", Reading::kLooseText},
+    {"goods_base_size_group", "sizes", Reading::kIds},
     // The keys of an order's save: every key but the lines is read as text, a value that has no
     // text counting as empty, and the day as a day (on an add: a set of the day alone is refused
     // for its empty customer first).
@@ -868,6 +898,32 @@ constexpr ReportFilters kReportFilters[] = {
     {"/rpt_goods_stock.list", "stock_item order_type warehouse_id shop_id"},
     {"/rpt_one_item_goods_stock.list", "stock_item order_type stock_item_id"},
     {"/rpt_warehouse_zk.list", "warehouse_id goods_id sum_mode"},
+    // The goods attribute dictionaries' lists (the keys of their list procedures) and the goods
+    // stock report's texts and lists of ids.
+    {"/goods_base_style.list", "keywords name"},
+    {"/goods_base_unit.list", "keywords name"},
+    {"/goods_base_year.list", "keywords name"},
+    {"/goods_base_category.list", "keywords name"},
+    {"/goods_base_season.list", "keywords name"},
+    {"/goods_base_category2.list", "keywords name"},
+    {"/goods_base_series.list", "keywords name"},
+    {"/goods_base_sex.list", "keywords name"},
+    {"/goods_base_item.list", "keywords name"},
+    {"/goods_base_made_in.list", "keywords name"},
+    {"/goods_base_inside_material.list", "keywords name"},
+    {"/goods_base_fill_material.list", "keywords name"},
+    {"/goods_base_execute_standard.list", "keywords name"},
+    {"/goods_base_safe_category.list", "keywords name"},
+    {"/goods_base_color.list", "keywords code name"},
+    {"/goods_base_size_group.list", "keywords name size_name"},
+    {"/goods_base_xingzhi.list", "keywords name"},
+    {"/goods_base_authorisation.list", "keywords name"},
+    {"/goods_base_manufacturer.list", "keywords name"},
+    {"/goods_base_newold.list", "keywords name"},
+    {"/goods_base_property.list", "keywords name"},
+    {"/goods_base_reserve1.list", "keywords name"},
+    {"/goods_size_type.list", "keywords name"},
+    {"/rpt_goods_stock_v2.list", "keywords code barcode"},
 };
 // The report lists' members of other readings: the period's end the client gives, the integer
 // switches whose value that is no number counts as 0 (the three wholesale modes alone; every
@@ -936,6 +992,26 @@ constexpr ListMember kReportMembers[] = {
     {"/shop_balance.list", "code", Reading::kLooseText},
     {"/shop_balance.list", "region_id", Reading::kLooseText},
     {"/shop_balance.list", "goods_id", Reading::kLooseText},
+    // The gain/loss lists' entry days and the end of their bill days; the second-generation
+    // dictionaries' picker switch, which only the text "select" sets; the goods stock report's
+    // lists of goods and places (its lists of attributes are read by the same reader, and each of
+    // its requests computes the stock anew).
+    {"/warehouse_balance.list", "created_begin", Reading::kDay},
+    {"/warehouse_balance.list", "created_end", Reading::kDay},
+    {"/warehouse_balance.list", "bill_end", Reading::kDay},
+    {"/shop_balance.list", "created_begin", Reading::kDay},
+    {"/shop_balance.list", "created_end", Reading::kDay},
+    {"/shop_balance.list", "bill_end", Reading::kDay},
+    {"/goods_base_xingzhi.list", "_type_", Reading::kLoose},
+    {"/goods_base_manufacturer.list", "_type_", Reading::kLoose},
+    {"/goods_base_authorisation.list", "_type_", Reading::kLoose},
+    {"/goods_base_newold.list", "_type_", Reading::kLoose},
+    {"/goods_base_property.list", "_type_", Reading::kLoose},
+    {"/goods_base_reserve1.list", "_type_", Reading::kLoose},
+    {"/goods_size_type.list", "_type_", Reading::kLoose},
+    {"/rpt_goods_stock_v2.list", "goodses", Reading::kIds},
+    {"/rpt_goods_stock_v2.list", "warehouses", Reading::kIds},
+    {"/rpt_goods_stock_v2.list", "shops", Reading::kIds},
 };
 
 // The operations on an audited sales order take their members at the top of the body, each a text
@@ -1987,6 +2063,92 @@ TEST_F(MemberReadingsTsql, TheWarehousePurchaseBillsCountTheFirstTenCharactersOf
                   c.stored)
             << c.day;
     }
+}
+
+// The gain/loss lists count the first ten characters of their entry days and of the end of their
+// bill days, and the goods list those of its entry days.
+TEST_F(MemberReadingsTsql, TheGainLossAndGoodsListsCountTheFirstTenCharactersOfADay) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::string session = LogIn(erpscale::kScaleUser);
+    const std::pair<const char*, std::vector<const char*>> lists[] = {
+        {"/warehouse_balance.list", {"created_begin", "created_end", "bill_end"}},
+        {"/shop_balance.list", {"created_begin", "created_end", "bill_end"}},
+        {"/goods.list", {"created_begin", "created_end"}}};
+    for (const auto& [list, keys] : lists)
+        for (const char* key : keys)
+            for (const FirstTenCase& c : kFirstTenDays) {
+                const std::string path = "/vantoq" + std::string(list);
+                const Outcome o = Send(table.at(path), path,
+                                       R"({"filter":{")" + std::string(key) + R"(":")" + std::string(c.day) +
+                                           R"("}})",
+                                       session);
+                EXPECT_EQ(o.errcode, c.errcode) << list << " " << key << " " << c.day << " " << o.body;
+                if (c.errcode == 400) EXPECT_EQ(o.errmsg, "无效的日期格式: " + std::string(key));
+            }
+}
+
+// A size group's sizes: a list one size a member, a text its words, in the order sent; none, an
+// empty list or an empty object is no sizes; a member without a text (which would be a size
+// column naming no size), a flag or a list or object in the list is refused, and a size named
+// twice too: nothing of a refused group is written.
+TEST_F(MemberReadingsTsql, ASizeGroupReadsItsSizesInTheOrderSent) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::string session = LogIn(erpscale::kScaleUser);
+    struct SizesCase {
+        std::string_view sizes;
+        std::string_view stored;  // the sizes in DisplayIndex order, or the errmsg of a refusal
+        bool refused;
+    };
+    const SizesCase cases[] = {
+        {R"("S M  L")", "S,M,L", false},         {R"([36,"38","S"])", "36,38,S", false},
+        {"{}", "尺码明细不能为空", true},        {"[]", "尺码明细不能为空", true},
+        {"null", "尺码明细不能为空", true},      {R"(["S",null])", "无效的sizes参数", true},
+        {R"(["S",""])", "无效的sizes参数", true}, {R"(["S"," "])", "无效的sizes参数", true},
+        {"true", "无效的sizes参数", true},       {R"(["S",true])", "无效的sizes参数", true},
+        {R"(["S",{}])", "无效的sizes参数", true}, {R"(["S","s"])", "尺码[s]重复", true},
+    };
+    int n = 0;
+    for (const SizesCase& c : cases) {
+        const std::string name = "RZ" + std::to_string(++n);
+        const std::string path = "/vantoq/goods_base_size_group.add";
+        const Outcome o = Send(table.at(path), path,
+                               R"({"fields":[],"data":{"name":")" + name + R"(","sizes":)" +
+                                   std::string(c.sizes) + "}}",
+                               session);
+        std::string stored;
+        for (const auto& row :
+             Db().Query("select Size from dbo.DictSize where Size_Class = ? order by DisplayIndex", name))
+            stored += (stored.empty() ? "" : ",") + row.Text("Size");
+        if (c.refused) {
+            EXPECT_EQ(o.errmsg, c.stored) << c.sizes << " " << o.body;
+            EXPECT_EQ(stored, "") << c.sizes;
+        } else {
+            EXPECT_EQ(o.errcode, 0) << c.sizes << " " << o.body;
+            EXPECT_EQ(stored, c.stored) << c.sizes;
+        }
+    }
+}
+
+// The goods stock report's lists of goods and places name each id once however often a filter
+// repeats it, in another letter case or with a trailing blank: the figures of the list of one.
+TEST_F(MemberReadingsTsql, TheGoodsStockReportCountsAnIdNamedTwiceOnce) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::string session = LogIn(erpscale::kScaleUser);
+    const std::string path = "/vantoq/rpt_goods_stock_v2.list";
+    const auto figures = [&](const std::string& filter) {
+        const Outcome o = Send(table.at(path), path, R"({"filter":)" + filter + "}", session);
+        EXPECT_EQ(o.errcode, 0) << filter << " " << o.body.substr(0, 300);
+        if (o.errcode != 0) return std::string();
+        const boost::json::value reply = boost::json::parse(o.body);
+        const auto& extra = reply.as_object().at("extra").as_object();
+        return boost::json::serialize(extra.at("rptcount")) + " " + boost::json::serialize(extra.at("total"));
+    };
+    const std::string once =
+        figures(R"({"goodses":["ZG0000001","ZG0000002"],"warehouses":["ZW0000001"],"shops":["ZT0000001"]})");
+    EXPECT_FALSE(once.starts_with("0 ")) << once;
+    EXPECT_EQ(figures(R"({"goodses":["ZG0000001","zg0000001","ZG0000001 ","ZG0000002"],)"
+                      R"("warehouses":["ZW0000001","ZW0000001"],"shops":["ZT0000001","zt0000001 "]})"),
+              once);
 }
 
 // The lists of the shared paged flow (staff, roles, shops, assistants, brands, the business and
