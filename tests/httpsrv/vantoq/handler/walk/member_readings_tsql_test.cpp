@@ -938,7 +938,8 @@ constexpr ListMember kReportMembers[] = {
     {"/shop_balance.list", "goods_id", Reading::kLooseText},
     // The receipt grid's and the bank accounts' texts, days and id lists, the day sums' customers
     // and month, and the stocktaking lists' texts and entry days, from the filter tables of their
-    // lists. The bill days the stocktaking lists begin from are the period rule's.
+    // lists (a period that is no object is none). The bill days the stocktaking lists begin from
+    // are the period rule's.
     {"/receipt_v2.list", "keywords", Reading::kLooseText},
     {"/receipt_v2.list", "created_begin", Reading::kDay},
     {"/receipt_v2.list", "created_end", Reading::kDay},
@@ -949,6 +950,7 @@ constexpr ListMember kReportMembers[] = {
     {"/receipt_v2.list", "payways", Reading::kIds},
     {"/rpt_receipt_day_sum.list", "customers", Reading::kIds},
     {"/rpt_receipt_day_sum.list", "date_range.month", Reading::kLoose},
+    {"/rpt_receipt_day_sum.list", "date_range", Reading::kLoose},
     {"/accounts.list", "keywords", Reading::kLooseText},
     {"/shop_pdstock.list", "keywords", Reading::kLooseText},
     {"/shop_pdstock.list", "shop_id", Reading::kLooseText},
@@ -1971,6 +1973,11 @@ TEST_F(RequestMemberReadingsTsql, AValueNamedTwiceInAListMemberIsOneOrRefusedInT
          R"({"goods_id":"ZG0000001","warehouses":["ZW0000001","ZW0000001"]})"},
         {"/vantoq/pfboss.home",
          R"({"begin_date":"2024-03-01","end_date":"2024-03-31","data_names":["a","a","A "]})"},
+        // The receipt grid's and the day sums' id lists.
+        {"/vantoq/receipt_v2.list",
+         R"({"filter":{"customers":["ZT0000004","zt0000004","ZT0000004 "],"salesmans":["S1","s1"],)"
+         R"("payways":["现金","现金","现金 "]}})"},
+        {"/vantoq/rpt_receipt_day_sum.list", R"({"filter":{"customers":["ZT0000004","zt0000004 "]}})"},
     };
     for (const auto& [route, body] : cases) {
         const std::string path(route);
