@@ -153,14 +153,14 @@ constexpr std::string_view kPdTimesRead = "case %c when N'二盘' then 2 when N'
 
 constexpr SetKey kShopPdStockSetKeys[] = {
     {.key = "shop_id", .column = "Customer_ID"},
-    {.key = "pdtimes", .column = "PdTimes", .read = kPdTimesRead},
+    {.key = "pdtimes", .column = "PdTimes", .read = kPdTimesRead, .words = kCountingPasses},
     {.key = "bill_date", .column = "PdStock_Date", .form = F::kDateTime},
     {.key = "remark", .column = "Remark"},
 };
 
 constexpr SetKey kWarehousePdStockSetKeys[] = {
     {.key = "warehouse_id", .column = "Warehouse_No"},
-    {.key = "pdtimes", .column = "PdTimes", .read = kPdTimesRead},
+    {.key = "pdtimes", .column = "PdTimes", .read = kPdTimesRead, .words = kCountingPasses},
     {.key = "bill_date", .column = "PdStock_Date", .form = F::kDateTime},
     {.key = "remark", .column = "Remark"},
 };
@@ -889,6 +889,18 @@ void ReadSaveTexts(const BillKind& kind, zucommon::util::JsonObject& keys,
         if (std::find(not_texts.begin(), not_texts.end(), member.key()) != not_texts.end()) continue;
         zucommon::util::Json& value = member.value();
         if (value.is_array() || value.is_object()) value = SaveText(kind, member.key(), &value);
+    }
+}
+
+void ReadSaveWords(const BillKind& kind, zucommon::util::JsonObject& keys) {
+    for (const SetKey& k : kind.set_keys) {
+        if (k.words.empty()) continue;
+        const zucommon::util::Json* value = keys.if_contains(k.key);
+        const std::optional<int64_t> number = value ? zucommon::util::ReadIntValue(*value) : std::nullopt;
+        std::string_view word = k.words.front().second;
+        for (const auto& [named, stored] : k.words)
+            if (number && std::to_string(*number) == named) word = stored;
+        keys[k.key] = word;
     }
 }
 

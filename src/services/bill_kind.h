@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/dbutil/db.h"
@@ -42,6 +43,11 @@ enum class KeyForm {
     kJson,      // JSON text of the own row, decoded (a text that does not decode reads as null)
 };
 
+/// A word the bills store that a request names by its number.
+using NumberedWord = std::pair<std::string_view, std::string_view>;
+/// The counting passes of a stocktaking, by the number a request names each by.
+inline constexpr NumberedWord kCountingPasses[] = {{"1", "一盘"}, {"2", "二盘"}, {"3", "三盘"}};
+
 /// One settable key of a bill's `data` and where the bill keeps it: a header column, or a column
 /// of the kind's own row (`own_table`, keyed `id`).
 struct SetKey {
@@ -52,6 +58,9 @@ struct SetKey {
     // How the stored value reads back as the request sends it, "%c" standing for the column;
     // empty: by `form`. Fixed text of the table entry.
     std::string_view read{};
+    // The key stores one of these words, named by its number (a whole number or a text of one);
+    // any other value, or none, stores the first.
+    std::span<const NumberedWord> words{};
 };
 
 /// The texts a kind answers with. Empty members read as "<title>[<id>]不存在" and
@@ -249,6 +258,10 @@ std::string SaveText(const BillKind& kind, std::string_view key, const zucommon:
 /// finds a text. Throws as SaveText.
 void ReadSaveTexts(const BillKind& kind, zucommon::util::JsonObject& keys,
                    std::span<const std::string_view> not_texts);
+
+/// Each key of `kind` that stores a word (SetKey::words) replaced in `keys` by the word it names;
+/// the key is set when `keys` lacks it. Never refuses.
+void ReadSaveWords(const BillKind& kind, zucommon::util::JsonObject& keys);
 
 /// A set with no `fields` writes only what `data` holds: every settable key of the kind that
 /// `data` lacks is filled from the stored bill `id`, so that it is written back as it was. Nothing

@@ -260,6 +260,12 @@ std::vector<zucommon::util::JsonObject> FilterDefs(const std::vector<FilterDecl>
         if (f.default_value) def["default"] = *f.default_value;
         if (f.lenient) def["lenient"] = true;
         if (f.day_first_ten) def["day_first_ten"] = true;
+        if (!f.words.empty()) {
+            zucommon::util::JsonObject words;
+            for (const auto& [number, word] : f.words)
+                words[number] = word;
+            def["words"] = std::move(words);
+        }
         // The procedure's int parameter holds no wider number: the engine refuses one before the call.
         if (FilterSqlType(f) == "int") def["sql_type"] = "int";
         out.push_back(std::move(def));

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,6 +64,10 @@ struct FilterDecl {
     // A day whose day is its first ten characters (year-month-day): a longer text that does not read
     // as a date whole is read by those ten, so that a day followed by other words is that day.
     bool day_first_ten = false;
+    // A text filter whose values the bills store as words a client may name by number: the text
+    // (as the text cast reads it) that is exactly one of the numbers is read as its word; any other
+    // text stays as sent.
+    std::span<const std::pair<std::string_view, std::string_view>> words{};
 };
 
 /// How a list is run: the report runner's own mode or its first-generation mode; a further mode

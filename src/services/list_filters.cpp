@@ -5,6 +5,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "services/bill_kind.h"
+
 namespace services {
 namespace {
 
@@ -423,6 +425,12 @@ const std::vector<FilterDecl>& WarehouseMoveoutCmdListFilters() {
 
 namespace {
 
+// A counting pass named by its number (1, 2, 3) is the pass the bills store.
+FilterDecl CountingPass(FilterDecl f) {
+    f.words = kCountingPasses;
+    return f;
+}
+
 // The stocktaking lists, over the bill a, its place c (Warehouse or Customer) and its lines b.
 // `pdtype` is read by the list itself.
 std::vector<FilterDecl> PdStockFilters(const std::string& place_param, const std::string& place_column,
@@ -431,7 +439,7 @@ std::vector<FilterDecl> PdStockFilters(const std::string& place_param, const std
     return Joined(
         {{Text("keywords", Like("keywords", keyword_columns)), Text("code", Like("code", {"a.PdStockID"})),
           Text(place_param, place_column + " = @" + place_param), Text("region_id", "c.Region = @region_id"),
-          Own("pdtype"), Text("pdtimes", "a.PdTimes = @pdtimes")},
+          Own("pdtype"), CountingPass(Text("pdtimes", "a.PdTimes = @pdtimes"))},
          LooseState(StateAndDays("a.PdStock_Date")),
          {Text("goods_id", "b.Goods_No = @goods_id")}});
 }

@@ -121,7 +121,12 @@ FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<Js
         }
         if (MemberText(def, "sql_type") == "int") CheckFilterInt(key, *value);
         if (IsIntegerType(param_type) && !def.contains("lenient")) RequireFilterInteger(key, *value);
-        out.values.push_back({"", ValueFromJson(zucommon::util::CastValue(param_type, *value))});
+        Json cast = zucommon::util::CastValue(param_type, *value);
+        // A stored word named by its number.
+        if (const Json* words = def.if_contains("words");
+            words != nullptr && words->is_object() && cast.is_string())
+            if (const Json* word = words->get_object().if_contains(cast.get_string())) cast = *word;
+        out.values.push_back({"", ValueFromJson(cast)});
     }
     return out;
 }

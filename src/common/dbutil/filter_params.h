@@ -60,8 +60,9 @@ void RequireMemberKind(std::string_view key, const zucommon::util::Json& value, 
 /// `lenient`, and an empty object in it is the empty list. A definition with
 /// `sql_type` "int" (the procedure's parameter is an int) refuses a number past the int range with
 /// "字段[<key>]的数值超出范围" (errcode 400). A `required` definition (its parameter has no default) whose
-/// member is absent throws zucommon::util::Error "无效的<key>参数" (errcode 400). `filter` may be null. Pure:
-/// no database access.
+/// member is absent throws zucommon::util::Error "无效的<key>参数" (errcode 400). A definition's `words`
+/// ({number: word}) replace a cast text that is exactly one of its numbers by its word. `filter` may
+/// be null. Pure: no database access.
 FilterParams SQLBuildFilterParams(const zucommon::util::JsonObject* filter,
                                   const std::vector<zucommon::util::JsonObject>& defs,
                                   std::string_view prefix, std::string_view op = {});

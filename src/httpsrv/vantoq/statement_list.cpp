@@ -82,33 +82,41 @@ std::optional<std::string> FilterDay(const zucommon::model::RptQueryInput& in, s
     return std::string(text);
 }
 
-StatementFileRequest BindStatementFile(Request& r, std::string_view party_key) {
-    boost::system::error_code ec;
-    const Json body = boost::json::parse(r.Body(), ec);
-    const JsonObject* fields = ec ? nullptr : body.if_object();
-    const auto refuse = [] { return zucommon::util::BindError("无效的请求"); };
-    if (fields == nullptr) throw refuse();
-    const Json* filter_value = fields->if_contains("filter");
-    const JsonObject* filter = filter_value ? filter_value->if_object() : nullptr;
-    const auto text = [&](std::string_view key) -> std::string {
-        const Json* v = filter ? filter->if_contains(key) : nullptr;
-        if (v == nullptr || v->is_null()) return {};
-        if (!v->is_string()) throw refuse();
-        return std::string(v->get_string());
-    };
-    StatementFileRequest in;
-    in.party_id = text(party_key);
-    in.begin_date = zucommon::util::ClientDay("date_begin", text("date_begin"));
-    in.end_date = zucommon::util::ClientDay("date_end", text("date_end"));
-    if (const Json* t = fields->if_contains("data_type"); t != nullptr && !t->is_null()) {
-        if (!t->is_int64()) throw refuse();
-        in.data_type = t->get_int64();
-    }
-    if (in.party_id.empty()) throw refuse();
+namespace {
+
+void BindStatementFileBody(const Json& value, StatementFileBody& out, std::string_view party_key) {
+    zucommon::model::RecordReader body(value, "reqStruct");
+    body.Int64("DataType", "data_type", out.data_type);
+    body.Text("FileType", "file_type", out.file_type);
+    body.Nested("filter", [&](const Json& filter) {
+        zucommon::model::RecordReader f(filter, "reqFilterStruct");
+        f.Text("PartyID", party_key, out.party_id, zucommon::model::Need::kRequired);
+        f.Day("DateBegin", "date_begin", out.begin_date);
+        f.Day("DateEnd", "date_end", out.end_date);
+        f.Finish();
+    });
+    body.Finish();
+}
+
+}  // namespace
+
+void BindRecord(const Json& value, CustomerStatementFileBody& out) {
+    BindStatementFileBody(value, out, "customer_id");
+}
+
+void BindRecord(const Json& value, SupplierStatementFileBody& out) {
+    BindStatementFileBody(value, out, "supplier_id");
+}
+
+StatementFileRequest StatementFileFor(Request& r, const StatementFileBody& body) {
+    StatementFileRequest in{.party_id = body.party_id,
+                            .begin_date = body.begin_date,
+                            .end_date = body.end_date,
+                            .data_type = body.data_type};
     // These texts become the file's name.
     for (const std::string* part : {&in.party_id, &in.begin_date, &in.end_date})
         if (part->find_first_of("/\\") != std::string::npos || part->find("..") != std::string::npos)
-            throw refuse();
+            throw zucommon::util::BindError("无效的请求");
     if (in.begin_date.empty()) in.begin_date = "1900-01-01";
     if (in.end_date.empty()) in.end_date = services::LocalDateText(r.Now());
     const std::string name =

@@ -67,10 +67,24 @@ struct StatementFileRequest {
     int64_t data_type = 0;
     std::string maker;
 };
-/// Binds a statement file request whose filter names the party under `party_key`. A body that
-/// does not bind, lacks the party or names a party or date that holds a path separator or ".."
-/// is refused with errcode 400 "无效的请求".
-StatementFileRequest BindStatementFile(Request& r, std::string_view party_key);
+/// A statement file request as its body binds: `data_type` a whole number (0 when absent),
+/// `file_type` a text (taken, without effect) and, in `filter`, the party (`customer_id` or
+/// `supplier_id`, required) as a text and `date_begin` and `date_end` as days. A member of
+/// another kind is refused with "无效的<key>参数", a missing party with "缺少<key>参数" (400).
+struct StatementFileBody {
+    int64_t data_type = 0;
+    std::string file_type;
+    std::string party_id;
+    std::string begin_date;
+    std::string end_date;
+};
+struct CustomerStatementFileBody : StatementFileBody {};
+struct SupplierStatementFileBody : StatementFileBody {};
+void BindRecord(const zucommon::util::Json& value, CustomerStatementFileBody& out);
+void BindRecord(const zucommon::util::Json& value, SupplierStatementFileBody& out);
+/// The request of a bound body after its defaults and the maker's name. A party or date that holds
+/// a path separator or ".." is refused with errcode 400 "无效的请求".
+StatementFileRequest StatementFileFor(Request& r, const StatementFileBody& body);
 /// Whether the request names one of the three variants (0, 1, 2): any other writes no file and
 /// is answered with success and `data` null.
 bool StatementFileWanted(const StatementFileRequest& in);

@@ -120,6 +120,17 @@ public:
             BindRecord((*items)[i], out[i]);
     }
 
+    /// A record nested in member `key`, read by `bind(const Json&)` (with its own RecordReader) from
+    /// the member's object, or from null when the member is absent or null, so that the nested
+    /// record's required members are missing then. A member of another kind throws as WrongKind.
+    template <class Bind>
+    void Nested(std::string_view key, const Bind& bind) {
+        Note(key, MemberKind::kObject);
+        const Json* v = Find(key);
+        if (v != nullptr && !v->is_null() && !v->is_object()) WrongKind(key, *v, "object");
+        bind(v != nullptr ? *v : Json());
+    }
+
     /// Throws util::BindError "缺少<key>参数" for the first required member that was missing; the
     /// detail names every one, one line each.
     void Finish();

@@ -139,7 +139,7 @@ Reply PayableCheckList(Request& r) {
 }
 
 Reply PayableCheckCreateFile(Request& r) {
-    const StatementFileRequest in = BindStatementFile(r, "supplier_id");
+    const StatementFileRequest in = StatementFileFor(r, r.Bind<SupplierStatementFileBody>());
     if (!StatementFileWanted(in)) return Reply::Null();
     return StatementFileReply(WriteStatementFile(r.Db(), in));
 }

@@ -199,7 +199,7 @@ Reply ReceivableCheckList(Request& r) {
 }
 
 Reply ReceivableCheckCreateFile(Request& r) {
-    const StatementFileRequest in = BindStatementFile(r, "customer_id");
+    const StatementFileRequest in = StatementFileFor(r, r.Bind<CustomerStatementFileBody>());
     if (!StatementFileWanted(in)) return Reply::Null();
     return StatementFileReply(WriteStatementFile(r.Db(), in));
 }

@@ -73,6 +73,7 @@ StockBillInput ReadInput(Request& r, const StockBillForm& form, const services::
     std::vector<std::string_view> not_texts = {"detail", "attachments", "pay_datas", "state", "bill_date"};
     not_texts.insert(not_texts.end(), form.money_keys.begin(), form.money_keys.end());
     services::ReadSaveTexts(kind, in.keys, not_texts);
+    services::ReadSaveWords(kind, in.keys);
     const auto& required = !in.id.empty() && !form.set_required.empty() ? form.set_required : form.required;
     std::string_view no_lines;
     for (const auto& [key, text] : required) {
@@ -565,27 +566,14 @@ Reply PdStockListReply(Request& r, const services::ListDef& def) {
     auto in = r.Bind<zucommon::model::RptQueryInput>();
     std::erase(in.OutFields, std::string(kPdTypeColumn));
     std::erase_if(in.Orderby, [](const auto& o) { return o.Field == kPdTypeColumn; });
-    if (const Json* p = in.Filter.if_contains("pdtimes"); !zucommon::util::IsAbsent(p)) {
-        // Read as the list reads every text filter: a list or an object is the empty text.
-        const std::string pass = zucommon::util::ClientLooseText("pdtimes", p);
-        if (pass == "1" || pass == "2" || pass == "3") in.Filter["pdtimes"] = PdTimesText(p);
-    }
     return ListReply(r, in, def);
-}
-
-std::string PdTimesText(const Json* pdtimes) {
-    // Any count but the second or the third is the first, whatever was sent.
-    const int64_t n = pdtimes ? zucommon::util::ReadIntValue(*pdtimes).value_or(1) : 1;
-    if (n == 2) return "二盘";
-    if (n == 3) return "三盘";
-    return "一盘";
 }
 
 void WritePdStockHeader(dbutil::Session& tx, const std::string& id, const StockBillInput& in, bool add,
                         std::string_view place_key, std::string_view place_column, int type) {
     // Fixed names of the caller's kind; only values are bound.
     const std::string place(place_column), kind_type = std::to_string(type);
-    const std::string pdtimes = PdTimesText(in.keys.if_contains("pdtimes"));
+    const std::string pdtimes = in.Text("pdtimes");
     if (add) {
         tx.Exec(dbutil::ParseTplSql(
                     sql::kPdstockInsert.raw,

@@ -180,12 +180,9 @@ services::RptFieldMap PdStockListColumns(std::string_view code, std::string_view
 services::ListDef TransferList(services::ListDef def);
 /// The list of a stocktaking bill: the stocktaking lists' shared settings with its own.
 services::ListDef PdStockList(services::ListDef def);
-/// A stocktaking list's reply: the counting pass 1, 2 or 3 of the filter as the bills store it,
-/// and the described column without data (`pdtype_name`) never sent to the procedure.
+/// A stocktaking list's reply: the described column without data (`pdtype_name`) never sent to
+/// the procedure.
 Reply PdStockListReply(Request& r, const services::ListDef& def);
-
-/// The counting pass a stocktaking request names: 2 "二盘", 3 "三盘", anything else "一盘".
-std::string PdTimesText(const zucommon::util::Json* pdtimes);
 
 /// The header of stocktaking bill `id` of `type`, its place `place_key` of the request stored in
 /// `place_column`.

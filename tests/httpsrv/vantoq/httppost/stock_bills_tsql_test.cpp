@@ -873,6 +873,7 @@ TEST_F(StockBillsTsql, StocktakingListsSortAndFilter) {
     EXPECT_EQ(counted.size(), 3u);  // rptid, ordidx and the one page column asked for
     EXPECT_EQ(counted.at("code").as_string(), a);
     EXPECT_EQ(Post(ShopPdStockList, R"({"filter":{"pdtimes":"三盘"}})").extra().at("rptcount").as_int64(), 1);
+    EXPECT_EQ(Post(ShopPdStockList, R"({"filter":{"pdtimes":3}})").extra().at("rptcount").as_int64(), 1);
     EXPECT_EQ(Post(ShopPdStockList, R"({"filter":{"pdtimes":"4"}})").extra().at("rptcount").as_int64(), 0);
     const auto columns = Post(ShopPdStockList, "{}").extra().at("columns").as_array();
     ASSERT_GT(columns.size(), 3u);

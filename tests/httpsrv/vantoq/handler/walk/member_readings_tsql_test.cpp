@@ -1012,6 +1012,36 @@ constexpr ListMember kReportMembers[] = {
     {"/rpt_goods_stock_v2.list", "goodses", Reading::kIds},
     {"/rpt_goods_stock_v2.list", "warehouses", Reading::kIds},
     {"/rpt_goods_stock_v2.list", "shops", Reading::kIds},
+    // The receipt grid's and the bank accounts' texts, days and id lists, the day sums' customers
+    // and month, and the stocktaking lists' texts and entry days, from the filter tables of their
+    // lists (a period that is no object is none). The bill days the stocktaking lists begin from
+    // are the period rule's.
+    {"/receipt_v2.list", "keywords", Reading::kLooseText},
+    {"/receipt_v2.list", "created_begin", Reading::kDay},
+    {"/receipt_v2.list", "created_end", Reading::kDay},
+    {"/receipt_v2.list", "bill_begin", Reading::kDay},
+    {"/receipt_v2.list", "bill_end", Reading::kDay},
+    {"/receipt_v2.list", "customers", Reading::kIds},
+    {"/receipt_v2.list", "salesmans", Reading::kIds},
+    {"/receipt_v2.list", "payways", Reading::kIds},
+    {"/rpt_receipt_day_sum.list", "customers", Reading::kIds},
+    {"/rpt_receipt_day_sum.list", "date_range.month", Reading::kLoose},
+    {"/rpt_receipt_day_sum.list", "date_range", Reading::kLoose},
+    {"/accounts.list", "keywords", Reading::kLooseText},
+    {"/shop_pdstock.list", "keywords", Reading::kLooseText},
+    {"/shop_pdstock.list", "shop_id", Reading::kLooseText},
+    {"/shop_pdstock.list", "goods_id", Reading::kLooseText},
+    {"/shop_pdstock.list", "created_begin", Reading::kDay},
+    {"/shop_pdstock.list", "created_end", Reading::kDay},
+    {"/shop_pdstock.list", "bill_end", Reading::kDay},
+    {"/warehouse_pdstock.list", "keywords", Reading::kLooseText},
+    {"/warehouse_pdstock.list", "warehouse_id", Reading::kLooseText},
+    {"/warehouse_pdstock.list", "region_id", Reading::kLooseText},
+    {"/warehouse_pdstock.list", "pdtype", Reading::kLooseText},
+    {"/warehouse_pdstock.list", "goods_id", Reading::kLooseText},
+    {"/warehouse_pdstock.list", "created_begin", Reading::kDay},
+    {"/warehouse_pdstock.list", "created_end", Reading::kDay},
+    {"/warehouse_pdstock.list", "bill_end", Reading::kDay},
 };
 
 // The operations on an audited sales order take their members at the top of the body, each a text
@@ -1772,7 +1802,23 @@ constexpr std::string_view kPartyTicket = R"({"id":"ZT0000004"})";
 constexpr std::string_view kSumTicket =
     R"({"item_id":"ZT0000004","begin_date":"2024-03-01","end_date":"2024-03-31"})";
 constexpr std::string_view kDetailTicket = R"({"request":{"limit":5,"filter":{"customer_id":"ZT0000004"}}})";
+constexpr std::string_view kCustomerStatementFile = R"({"data_type":3,"filter":{"customer_id":"NOSUCH"}})";
+constexpr std::string_view kSupplierStatementFile = R"({"data_type":3,"filter":{"supplier_id":"NOSUCH"}})";
 constexpr RequestMember kRequestMembers[] = {
+    // The statement files, a typed body: its variant a whole number, its file type and party texts
+    // (the party required), its period two days. The plain request names no party and no variant
+    // of a file, so that none is written.
+    {"/vantoq/receivable_check.create_file", kCustomerStatementFile, "data_type", Reading::kRecordInteger},
+    {"/vantoq/receivable_check.create_file", kCustomerStatementFile, "file_type", Reading::kRecordText},
+    {"/vantoq/receivable_check.create_file", kCustomerStatementFile, "filter.customer_id",
+     Reading::kRecordText},
+    {"/vantoq/receivable_check.create_file", kCustomerStatementFile, "filter.date_begin", Reading::kDay},
+    {"/vantoq/receivable_check.create_file", kCustomerStatementFile, "filter.date_end", Reading::kDay},
+    {"/vantoq/payable_check.create_file", kSupplierStatementFile, "data_type", Reading::kRecordInteger},
+    {"/vantoq/payable_check.create_file", kSupplierStatementFile, "file_type", Reading::kRecordText},
+    {"/vantoq/payable_check.create_file", kSupplierStatementFile, "filter.supplier_id", Reading::kRecordText},
+    {"/vantoq/payable_check.create_file", kSupplierStatementFile, "filter.date_begin", Reading::kDay},
+    {"/vantoq/payable_check.create_file", kSupplierStatementFile, "filter.date_end", Reading::kDay},
     // The member card: its period word, and the days of a custom period, which read loosely (a
     // text that is no day is the zero time).
     {"/vantoq/vip_total_data.card", kVipCard, "date_type", Reading::kWord},
@@ -2007,6 +2053,11 @@ TEST_F(RequestMemberReadingsTsql, AValueNamedTwiceInAListMemberIsOneOrRefusedInT
          R"({"goods_id":"ZG0000001","warehouses":["ZW0000001","ZW0000001"]})"},
         {"/vantoq/pfboss.home",
          R"({"begin_date":"2024-03-01","end_date":"2024-03-31","data_names":["a","a","A "]})"},
+        // The receipt grid's and the day sums' id lists.
+        {"/vantoq/receipt_v2.list",
+         R"({"filter":{"customers":["ZT0000004","zt0000004","ZT0000004 "],"salesmans":["S1","s1"],)"
+         R"("payways":["现金","现金","现金 "]}})"},
+        {"/vantoq/rpt_receipt_day_sum.list", R"({"filter":{"customers":["ZT0000004","zt0000004 "]}})"},
     };
     for (const auto& [route, body] : cases) {
         const std::string path(route);
