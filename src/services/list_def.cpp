@@ -328,6 +328,11 @@ std::vector<std::string> ListOutFields(const ListDef& def, const std::vector<std
 }
 
 RptQueryCall ListCall(const ListDef& def, zucommon::model::RptQueryInput& in, std::string_view user_id) {
+    // An output field named twice is one column of the page, where it was first named.
+    std::vector<std::string> once;
+    for (std::string& f : in.OutFields)
+        if (!Listed(once, f)) once.push_back(std::move(f));
+    in.OutFields = std::move(once);
     std::vector<std::string> allowed;
     for (const auto& [id, unused] : def.columns)
         if (!Listed(def.hidden_items, id)) allowed.push_back(id);

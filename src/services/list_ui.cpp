@@ -131,8 +131,12 @@ std::vector<std::string> RequestOutItems(const zucommon::model::RptQueryInput& i
     std::vector<std::string> out;
     const Json* items = in.Extra.if_contains("outitems");
     if (items == nullptr || !items->is_array()) return out;
+    // A column named twice is shown once, where it was first named: the result table has one
+    // column of each name.
     for (const Json& member : items->get_array())
-        out.push_back(zucommon::util::CastString(member));
+        if (std::string id = zucommon::util::CastString(member);
+            std::find(out.begin(), out.end(), id) == out.end())
+            out.push_back(std::move(id));
     return out;
 }
 

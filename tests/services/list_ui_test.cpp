@@ -41,11 +41,12 @@ TEST(CommonRptQueryListVars, ItemsColumnTextsAndSortableColumns) {
     zucommon::model::RptQueryInput in;
     in.Extra = Obj(R"({"outitems":["code","we\"ird","nope","name","code"]})");
     const auto vars = CommonRptQueryListVarsBase(in, m, {"name"}, {"name", "code", "we\"ird", "nope"}, "a.", {"code"});
-    EXPECT_THAT(vars.items, ElementsAre("we\"ird", "nope", "name", "code"));
-    EXPECT_THAT(vars.column_texts, ElementsAre(R"(a."we""ird")", R"(a."name")", R"(a."code")"));
+    // An item named twice is one item, which the left-out ids then leave out.
+    EXPECT_THAT(vars.items, ElementsAre("we\"ird", "nope", "name"));
+    EXPECT_THAT(vars.column_texts, ElementsAre(R"(a."we""ird")", R"(a."name")"));
     EXPECT_EQ(vars.orderby.at("we\"ird"), R"(a."we""ird")");
     EXPECT_FALSE(vars.orderby.contains("nope"));
-    ASSERT_EQ(vars.definitions.size(), 3u);
+    ASSERT_EQ(vars.definitions.size(), 2u);
 
     const auto defaults = CommonRptQueryListVars(zucommon::model::RptQueryInput{}, m, {"qty", "name"}, "a.");
     EXPECT_THAT(defaults.items, ElementsAre("qty", "name"));

@@ -47,9 +47,10 @@ begin
         if isnull(@content, '') <> '' and @content not like '%[^0-9]%' and len(@content) < 9
             set @cut = cast(@content as int)
         if @cut > 0 and len(@barcode) > @cut set @barcode2 = left(@barcode, len(@barcode) - @cut)
-        -- Without an end day the period runs to today.
+        -- An empty day is the zero day, 1 January 1900, as a date read from an empty text: without
+        -- a begin day every bill up to the end counts, without an end day none does.
         set @begin = case when isnull(@date_begin, '') = '' then cast('1900-01-01' as date) else cast(@date_begin as date) end
-        set @end = case when isnull(@date_end, '') = '' then cast(getdate() as date) else cast(@date_end as date) end
+        set @end = case when isnull(@date_end, '') = '' then cast('1900-01-01' as date) else cast(@date_end as date) end
 
         create table #goods (goods_no varchar(100) not null primary key, stock int not null default 0,
             sales_qty int not null default 0)

@@ -1044,6 +1044,41 @@ constexpr ListMember kReportMembers[] = {
     {"/warehouse_pdstock.list", "bill_end", Reading::kDay},
 };
 
+// The wholesale grid reports' filters, from the filter tables of their reports, blank-separated by
+// reading: the texts cast to text, the lists of ids, the entry and audit days, and the members read
+// loosely: the parts of the period object and a key the list declares that no procedure takes
+// (accepted and not used). Their integer filters are not among them.
+struct GridFilters {
+    std::string_view list, texts, ids, days, loose;
+};
+constexpr std::string_view kLineIds =
+    "warehouses customers regions provinces cities opn_modes salesmans outbound_modes goodses brands "
+    "categories years seasons";
+constexpr std::string_view kLineDays = "created_begin created_end audited_begin audited_end";
+constexpr std::string_view kPeriod = "date_range.dtype date_range.month date_range.start date_range.end";
+// The lists are walked in slices of their own (VANTOQ_GRID_FILTER_SLICES), each a suite and a shard.
+constexpr size_t kGridSlices = VANTOQ_GRID_FILTER_SLICES;
+constexpr GridFilters kGridFilters[] = {
+    {"/rpt_sale_outbound.list", "keywords bill_code manual_code dist_code order_code", kLineIds, kLineDays,
+     "outbound_mode"},
+    {"/rpt_sale_inbound_return.list", "keywords bill_code manual_code return_code", kLineIds, kLineDays,
+     "outbound_mode"},
+    {"/rpt_sale_distribute.list", "keywords bill_code manual_code outbound_code order_code", kLineIds,
+     kLineDays, "outbound_mode"},
+    {"/rpt_sale_distribute_track.list", "keywords bill_code",
+     "customers regions provinces cities goodses brands categories years seasons", "", ""},
+    {"/rpt_pfsalesdetail_goods.list", "keywords",
+     "goodses customers opn_modes regions brands categories years seasons suppliers", "", ""},
+    {"/rpt_pfsalessum_customer.list", "keywords",
+     "opn_modes customers customer_groups regions provinces cities", "", ""},
+    {"/rpt_pfsalessum_goods.list", "keywords",
+     "goodses customers opn_modes regions brands categories years seasons suppliers warehouses", "", ""},
+    {"/rpt_pfgoods_overview.list",
+     "keywords code name category_id brand_id sex_id item_id style_id year_id season_id series_id "
+     "supplier_id barcode order_type",
+     "", "", "mnemonic_code"},
+};
+
 // The operations on an audited sales order take their members at the top of the body, each a text
 // of the operation's record but the lines and the delivery day. `body` is a request naming an order
 // that is not there, so that no value the binding lets through writes anything.
@@ -1500,6 +1535,48 @@ protected:
                     counts.members, counts.cases, counts.requests);
     }
 
+    // A list request whose filter holds each (member, value) pair. A member "range.part" is the
+    // part of the period object `range`, sent beside a date type that reads it (9: from start to
+    // end) unless the date type is the part walked.
+    static std::string FilterBody(const std::vector<std::pair<std::string, std::string>>& sent) {
+        std::string filter;
+        for (const auto& [m, v] : sent)
+            filter += (filter.empty() ? "" : ",") + FilterItem(m, v);
+        return R"({"filter":{)" + filter + "}}";
+    }
+
+    // The filter members of slice `slice` of the wholesale grid reports, each alone.
+    static void WalkGridFilters(size_t slice) {
+        const RouteMap table = BuildPostTable(handler::AllPostTables());
+        const std::string session = LogIn(erpscale::kScaleUser);
+        Counts counts;
+        std::vector<std::string> failures;
+        std::set<std::string> awaiting_seen;
+        for (size_t k = slice; k < std::size(kGridFilters); k += kGridSlices) {
+            const GridFilters& g = kGridFilters[k];
+            const std::string path = "/vantoq" + std::string(g.list);
+            const auto route = table.find(path);
+            if (route == table.end()) {
+                ADD_FAILURE() << path << " is no route";
+                continue;
+            }
+            std::vector<Member> members;
+            for (const auto& [words, reading] : {std::pair{g.texts, Reading::kLooseText},
+                                                 {g.ids, Reading::kIds},
+                                                 {g.days, Reading::kDay},
+                                                 {g.loose, Reading::kLoose},
+                                                 {kPeriod, Reading::kLoose}})
+                for (const std::string& m : Words(words))
+                    members.push_back({m, reading, true});
+            WalkRoute(route->second, path, members, FilterBody, session, counts, failures, awaiting_seen);
+        }
+        for (const std::string& f : failures)
+            ADD_FAILURE() << f;
+        std::printf(
+            "wholesale grid filters, slice %zu of %zu: %zu lists, %zu members, %zu cases, %zu requests\n",
+            slice + 1, kGridSlices, counts.routes, counts.members, counts.cases, counts.requests);
+    }
+
     static void WalkSlice(size_t slice) {
         const RouteMap table = BuildPostTable(handler::AllPostTables());
         std::vector<std::string> paths;
@@ -1547,18 +1624,7 @@ protected:
                     }
                 for (const ListMember& l : kReportMembers)
                     if (path.ends_with(l.list)) known(l.member, l.reading);
-                WalkRoute(
-                    route, path, members,
-                    [](const std::vector<std::pair<std::string, std::string>>& sent) {
-                        // A member "range.part" is the part of the period object `range`, sent
-                        // beside a date type that reads it (9: from start to end) unless the date
-                        // type is the part walked.
-                        std::string filter;
-                        for (const auto& [m, v] : sent)
-                            filter += (filter.empty() ? "" : ",") + FilterItem(m, v);
-                        return R"({"filter":{)" + filter + "}}";
-                    },
-                    session, counts, failures, awaiting_seen);
+                WalkRoute(route, path, members, FilterBody, session, counts, failures, awaiting_seen);
                 WalkWholeFilter(route, path, session, counts, failures);
                 continue;
             }
@@ -2318,6 +2384,14 @@ TEST_F(RequestMemberReadingsTsql, TheBillContextSwitchesReadLooselyOnEveryReadAn
     std::printf(
         "bill context switches: %zu reads and prints with a bill, %zu without one in the data, %zu cases\n",
         routes, without_bill, cases);
+}
+
+template <class SliceIndex>
+class GridFilterReadingsTsql : public MemberReadingsTsql {};
+TYPED_TEST_SUITE(GridFilterReadingsTsql, testsupport::SliceTypes<kGridSlices>);
+
+TYPED_TEST(GridFilterReadingsTsql, EachFilterOfTheWholesaleGridReportsAnswersWhatItsReadingPromises) {
+    this->WalkGridFilters(TypeParam::value);
 }
 
 }  // namespace

@@ -603,5 +603,20 @@ TEST_F(SaleLineReportsTsql, EveryProcedureKeepsTheContract) {
     }
 }
 
+// A column named twice among the output items or the output fields is one column, where it was
+// first named: the run's table has one column of each name.
+TEST_F(SaleLineReportsTsql, AColumnNamedTwiceIsShownOnce) {
+    for (const auto list : {RptSaleOutboundList, RptSaleDistributeTrackList}) {
+        const auto items = Post(list, Body(R"("bill_code","goods_code","bill_code")"));
+        ASSERT_EQ(items.errcode(), 0) << items.body;
+        ASSERT_EQ(items.extra().at("columns").as_array().size(), 2u) << items.body;
+        EXPECT_EQ(items.extra().at("columns").as_array()[0].at("field"), "bill_code");
+        const auto fields = Post(list, R"({"limit":-1,"outfields":["bill_code","bill_code"],)"
+                                       R"("extra":{"outitems":["bill_code","goods_code"]}})");
+        ASSERT_EQ(fields.errcode(), 0) << fields.body;
+        EXPECT_EQ(fields.extra().at("columns").as_array().size(), 1u) << fields.body;
+    }
+}
+
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost::pf

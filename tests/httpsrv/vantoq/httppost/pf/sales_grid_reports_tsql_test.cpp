@@ -328,11 +328,18 @@ TEST_F(SalesGridReportsTsql, GoodsOverviewWithStockSalesAndACutBarcode) {
     EXPECT_EQ(a.extra().at("total").at("stock"), 15);
     EXPECT_EQ(a.extra().at("total").at("rptcount"), 3);
     EXPECT_EQ(a.extra().at("columns").as_array().size(), 0u);
-    // Without an end day the period runs to today (C1's D7 on C).
+    // An empty day is 1 January 1900: without an end day nothing is sold in the period, without a
+    // begin day everything up to the end is (C1's D7 on C).
     const auto open = Post(RptPfGoodsOverviewList,
                            R"({"limit":-1,"filter":{"order_type":"code_asc","mnemonic_code":"x"}})");
     ASSERT_EQ(open.errcode(), 0) << open.body;
-    EXPECT_EQ(Rows(open, {"id", "sales_qty"}), "A/13;B/2;C/1;");
+    EXPECT_EQ(Rows(open, {"id", "sales_qty"}), "A/0;B/0;C/0;");
+    const auto from = Post(RptPfGoodsOverviewList, R"({"limit":-1,"filter":{"order_type":"code_asc",)"
+                                                   R"("date_range":{"dtype":9,"start":"2026-11-01"}}})");
+    EXPECT_EQ(Rows(from, {"id", "sales_qty"}), "A/0;B/0;C/0;") << from.body;
+    const auto to = Post(RptPfGoodsOverviewList, R"({"limit":-1,"filter":{"order_type":"code_asc",)"
+                                                 R"("date_range":{"dtype":9,"end":"2026-12-31"}}})");
+    EXPECT_EQ(Rows(to, {"id", "sales_qty"}), "A/13;B/2;C/1;") << to.body;
     // The barcode: whole, or less the configured suffix.
     const auto by = [&](const std::string& barcode) {
         return Rows(Post(RptPfGoodsOverviewList, R"({"limit":-1,"filter":{"barcode":")" + barcode + R"("}})"),
