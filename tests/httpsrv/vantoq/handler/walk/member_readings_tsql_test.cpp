@@ -1082,11 +1082,13 @@ Reading ReadingOf(std::string_view member) {
 }
 
 // The reading of common filter member `member` on a list: every list casts its text filters to
-// text, so a list or an object is the empty text and never refused by name.
+// text, so a list or an object is the empty text and never refused by name, and its state to a
+// whole number, so no value is refused by name.
 Reading FilterReading(std::string_view member) {
     if (member == "keywords" || member == "customer_id" || member == "warehouse_id" || member == "shop_id" ||
         member == "supplier_id")
         return Reading::kLooseText;
+    if (member == "state") return Reading::kLoose;
     return ReadingOf(member);
 }
 
