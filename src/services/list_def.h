@@ -57,9 +57,9 @@ struct FilterDecl {
     // The request's `filter` member when it differs from the parameter's name (the open API sends
     // "begin_date" for @bill_begin); empty: `param`.
     std::string key;
-    // The list reads an integer or id-list member of another JSON kind than `param_type` takes
-    // leniently (CastValue); otherwise such a member is refused ("无效的<key>参数", errcode 400). A
-    // text filter always reads it so: a list or an object is the empty text.
+    // The list reads an id-list member of another JSON kind than a list leniently (CastValue);
+    // otherwise such a member is refused ("无效的<key>参数", errcode 400). Text and integer filters
+    // always read it so: a list or an object is the empty text, or 0.
     bool lenient = false;
     // A day whose day is its first ten characters (year-month-day): a longer text that does not read
     // as a date whole is read by those ten, so that a day followed by other words is that day.
@@ -289,8 +289,8 @@ struct ListDef {
 std::vector<zucommon::util::JsonObject> FilterDefs(const std::vector<FilterDecl>& filters);
 
 /// The whole number the list's call binds for the declared integer filter `param` of `filters`,
-/// read from `filter` as the call reads it (its kind checked unless the declaration is lenient,
-/// then cast); nullopt when the call passes none (the member is absent and has no default). A
+/// read from `filter` as the call reads it (the integer cast: a value that is no whole number is
+/// 0); nullopt when the call passes none (the member is absent and has no default). A
 /// handler that also decides by the member reads it here, so that it reads what the procedure gets.
 std::optional<int64_t> FilterInteger(const std::vector<FilterDecl>& filters, std::string_view param,
                                      const zucommon::util::JsonObject& filter);

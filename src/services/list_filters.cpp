@@ -94,27 +94,10 @@ std::vector<FilterDecl> Lenient(std::vector<FilterDecl> filters) {
     return filters;
 }
 
-// The filters of a list whose `state` and `finish_state` (or `finished`) convert loosely: a value
-// that is no number counts as 0, the unaudited or unfinished bills.
-std::vector<FilterDecl> LooseState(std::vector<FilterDecl> filters) {
-    for (FilterDecl& f : filters)
-        if (f.param == "state" || f.param == "finish_state" || f.param == "finished") f.lenient = true;
-    return filters;
-}
-
 // The day filters of a list whose procedure keeps the first ten characters of a day it is sent.
 std::vector<FilterDecl> DaysOfFirstTen(std::vector<FilterDecl> filters) {
     for (FilterDecl& f : filters)
         if (f.param_type == "date") f.day_first_ten = true;
-    return filters;
-}
-
-// The filters of the lists of the shared paged flow, which converts each filter to its type as the
-// lenient cast does: a whole number or a flag that does not read counts as 0 or no (a state of 0
-// lists the disabled records); texts and days keep their readers.
-std::vector<FilterDecl> LooseNumbersAndFlags(std::vector<FilterDecl> filters) {
-    for (FilterDecl& f : filters)
-        if (f.param_type == "int" || f.param_type == "bool") f.lenient = true;
     return filters;
 }
 
@@ -179,12 +162,6 @@ std::vector<FilterDecl> CustomerTextFilters() {
 
 }  // namespace
 
-FilterDecl LooseIntFilter(std::string param) {
-    FilterDecl f = Own(std::move(param), "int");
-    f.lenient = true;
-    return f;
-}
-
 const std::vector<FilterDecl>& CustomerListFilters() {
     static const std::vector<FilterDecl> filters = [] {
         std::vector<FilterDecl> f = CustomerTextFilters();
@@ -197,7 +174,7 @@ const std::vector<FilterDecl>& CustomerListFilters() {
         f.push_back(Switch("show_tags"));
         f.push_back(Text("region_id", "a.region_id = @region_id"));
         f.push_back(Text("opn_mode", "a.opn_mode = @opn_mode"));
-        return LooseState(std::move(f));
+        return f;
     }();
     return filters;
 }
@@ -210,7 +187,7 @@ const std::vector<FilterDecl>& CustomerV2ListFilters() {
             f.push_back(IdTable(ids));
         f.push_back(Text("shop_id", "a.shop_id = @shop_id"));
         f.push_back(OwnTerm("brand_id"));
-        return LooseState(std::move(f));
+        return f;
     }();
     return filters;
 }
@@ -313,19 +290,19 @@ const std::vector<FilterDecl>& SaleDistributeListFilters() {
 // The shop goods bill lists, over the bill a with the shops' Customer rows (c, or ic and oc for
 // the receiving and the sending shop) and the warehouse w.
 const std::vector<FilterDecl>& ShopMoveinListFilters() {
-    static const std::vector<FilterDecl> filters = LooseState(Joined(
+    static const std::vector<FilterDecl> filters = Joined(
         {{Text("keywords", Like("keywords", {"a.ShopTinID", "a.ToutShop", "a.TinShop",
                                              "isnull(ic.Abbrev, '')", "isnull(ic.Customer_Na, '')"})),
           Text("code", Like("code", {"a.ShopTinID"})), Text("out_shop_id", "a.ToutShop = @out_shop_id"),
           Text("in_shop_id", "a.TinShop = @in_shop_id"),
           Text("salesman_id", "a.BuisnessManID = @salesman_id")},
          StateAndDays("a.Tin_Date"),
-         {Text("moveout_code", Like("moveout_code", {"a.ShopToutID"}))}}));
+         {Text("moveout_code", Like("moveout_code", {"a.ShopToutID"}))}});
     return filters;
 }
 
 const std::vector<FilterDecl>& ShopReceiveListFilters() {
-    static const std::vector<FilterDecl> filters = LooseState(Joined(
+    static const std::vector<FilterDecl> filters = Joined(
         {{Text("keywords", Like("keywords", {"a.ShopTinID", "a.FmWarehouse_No", "a.TinShop",
                                              "isnull(c.Abbrev, '')", "isnull(c.Customer_Na, '')"})),
           Text("code", Like("code", {"a.ShopTinID"})),
@@ -333,20 +310,20 @@ const std::vector<FilterDecl>& ShopReceiveListFilters() {
          StateAndDays("a.Tin_Date"),
          {Text("outbound_code", Like("outbound_code", {"a.DeliveryID"})),
           Text("order_code", Like("order_code", {"a.OrderID"})),
-          Text("salesman_id", "a.BuisnessManID = @salesman_id")}}));
+          Text("salesman_id", "a.BuisnessManID = @salesman_id")}});
     return filters;
 }
 
 // With `for` "shop_movein" the list is the transfer-in's picker (the procedure's own terms).
 const std::vector<FilterDecl>& ShopMoveoutListFilters() {
-    static const std::vector<FilterDecl> filters = LooseState(Joined(
+    static const std::vector<FilterDecl> filters = Joined(
         {{Text("keywords", Like("keywords", {"a.ShopToutID", "a.ToutShop", "a.TinShop",
                                              "isnull(oc.Abbrev, '')", "isnull(oc.Customer_Na, '')"})),
           Text("code", Like("code", {"a.ShopToutID"})), Text("out_shop_id", "a.ToutShop = @out_shop_id"),
           Text("in_shop_id", "a.TinShop = @in_shop_id"),
           Text("salesman_id", "a.BuisnessManID = @salesman_id")},
          StateAndDays("a.Tout_Date"),
-         {Own("for"), OwnTerm("exclude_shop_movein_id")}}));
+         {Own("for"), OwnTerm("exclude_shop_movein_id")}});
     return filters;
 }
 
@@ -359,13 +336,13 @@ const std::vector<FilterDecl>& ShopRetailSaleListFilters() {
                                                     "isnull(c.Customer_Na, '')"})),
                  Text("code", Like("code", {"a.CheckID"})), Text("shop_id", "a.Customer_ID = @shop_id"),
                  Text("salesman_id", "(a.BuisnessManID = @salesman_id or b.BusiManID = @salesman_id)")},
-                LooseState(StateAndDays("a.CheckTime"))});
+                StateAndDays("a.CheckTime")});
     return filters;
 }
 
 // With `for` "sale_inbound_return" the list is the warehouse receipt's picker.
 const std::vector<FilterDecl>& ShopReturnListFilters() {
-    static const std::vector<FilterDecl> filters = LooseState(
+    static const std::vector<FilterDecl> filters =
         Joined({{Text("keywords", Like("keywords", {"a.DealeReturnID", "a.Warehouse_No", "a.Customer_ID",
                                                     "isnull(c.Abbrev, '')", "isnull(c.Customer_Na, '')"})),
                  Text("code", Like("code", {"a.DealeReturnID"})),
@@ -373,14 +350,14 @@ const std::vector<FilterDecl>& ShopReturnListFilters() {
                  Text("shop_id", "a.Customer_ID = @shop_id")},
                 StateAndDays("a.Return_Date"),
                 {Own("for"), OwnTerm("exclude_sale_inbound_return_id"),
-                 Text("cuser_id", "a.Operator = @cuser_id")}}));
+                 Text("cuser_id", "a.Operator = @cuser_id")}});
     return filters;
 }
 
 // The transfer lists, over the bill a with the warehouses w and tw (or fw) beside it. `goods_id`
 // narrows the lines the procedure joins.
 const std::vector<FilterDecl>& WarehouseMoveinListFilters() {
-    static const std::vector<FilterDecl> filters = LooseState(
+    static const std::vector<FilterDecl> filters =
         Joined({{Text("keywords", Like("keywords", {"a.PuReceiptID", "a.Warehouse_No", "a.FmWarehouse_No",
                                                     "isnull(w.Warehouse_Na, '')"})),
                  Text("code", Like("code", {"a.PuReceiptID"})),
@@ -389,13 +366,13 @@ const std::vector<FilterDecl>& WarehouseMoveinListFilters() {
                  Text("salesman_id", "a.Saleman = @salesman_id"),
                  Text("freight_mode_id", "a.ReceiptMode = @freight_mode_id")},
                 StateAndDays("a.Receipt_Date"),
-                {Text("cuser_id", "a.Operator = @cuser_id"), OwnTerm("goods_id")}}));
+                {Text("cuser_id", "a.Operator = @cuser_id"), OwnTerm("goods_id")}});
     return filters;
 }
 
 // With `for` "warehouse_movein" the list is the transfer-in's picker.
 const std::vector<FilterDecl>& WarehouseMoveoutListFilters() {
-    static const std::vector<FilterDecl> filters = LooseState(
+    static const std::vector<FilterDecl> filters =
         Joined({{Text("keywords", Like("keywords", {"a.DeliveryID", "a.Warehouse_No", "a.ToWarehouse_No",
                                                     "isnull(tw.Warehouse_Na, '')"})),
                  Text("code", Like("code", {"a.DeliveryID"})),
@@ -406,20 +383,20 @@ const std::vector<FilterDecl>& WarehouseMoveoutListFilters() {
                  Text("freight_mode_id", "a.FreightMode = @freight_mode_id")},
                 StateAndDays("a.Delivery_Date"),
                 {Own("for"), OwnTerm("exclude_warehouse_movein_id"),
-                 Text("cuser_id", "a.Operator = @cuser_id"), OwnTerm("goods_id")}}));
+                 Text("cuser_id", "a.Operator = @cuser_id"), OwnTerm("goods_id")}});
     return filters;
 }
 
 // With `for` "warehouse_moveout" the list is the transfer-out's picker.
 const std::vector<FilterDecl>& WarehouseMoveoutCmdListFilters() {
-    static const std::vector<FilterDecl> filters = LooseState(Joined(
+    static const std::vector<FilterDecl> filters = Joined(
         {{Text("keywords", Like("keywords", {"a.ApplyoutID", "a.ToutWarehouse_No", "a.TinWarehouse_No",
                                              "isnull(tw.Warehouse_Na, '')"})),
           Text("code", Like("code", {"a.ApplyoutID"})),
           Text("out_warehouse_id", "a.ToutWarehouse_No = @out_warehouse_id"),
           Text("in_warehouse_id", "a.TinWarehouse_No = @in_warehouse_id")},
          StateAndDays("a.Esti_Date"),
-         {Own("for"), OwnTerm("exclude_warehouse_moveout_id"), Text("cuser_id", "a.Operator = @cuser_id")}}));
+         {Own("for"), OwnTerm("exclude_warehouse_moveout_id"), Text("cuser_id", "a.Operator = @cuser_id")}});
     return filters;
 }
 
@@ -440,7 +417,7 @@ std::vector<FilterDecl> PdStockFilters(const std::string& place_param, const std
         {{Text("keywords", Like("keywords", keyword_columns)), Text("code", Like("code", {"a.PdStockID"})),
           Text(place_param, place_column + " = @" + place_param), Text("region_id", "c.Region = @region_id"),
           Own("pdtype"), CountingPass(Text("pdtimes", "a.PdTimes = @pdtimes"))},
-         LooseState(StateAndDays("a.PdStock_Date")),
+         StateAndDays("a.PdStock_Date"),
          {Text("goods_id", "b.Goods_No = @goods_id")}});
 }
 
@@ -467,12 +444,12 @@ std::vector<FilterDecl> BalanceFilters(const std::string& place_param, const std
     std::vector<FilterDecl> days = StateAndDays("a.Balance_Date");
     days.front() = State("isnull(cast(a.Posted as int), 0) = @state");
     // The procedure takes its days as ten characters: a day followed by other words is that day.
-    return DaysOfFirstTen(LooseState(Joined(
+    return DaysOfFirstTen(Joined(
         {{Text("keywords", Like("keywords", {"a.BalanceID", place_column, "isnull(" + name + ", '')"})),
           Text("code", Like("code", {"a.BalanceID"})), Text(place_param, place_column + " = @" + place_param),
           Text("region_id", "c.Region = @region_id")},
          days,
-         {Text("goods_id", "b.Goods_No = @goods_id")}})));
+         {Text("goods_id", "b.Goods_No = @goods_id")}}));
 }
 
 }  // namespace
@@ -658,7 +635,7 @@ const std::vector<FilterDecl>& WholesaleBillByGoodsListFilters() {
 // The gallery's state and picture state convert loosely: a value that is no number counts as 0
 // (stopped goods, which the gallery never shows; goods without a picture).
 const std::vector<FilterDecl>& GoodsPictureListFilters() {
-    static const std::vector<FilterDecl> filters = LooseState({
+    static const std::vector<FilterDecl> filters = {
         Text("keywords", Like("keywords", {"v.code", "v.name", "v.mnemonic_code"})),
         Text("code", Like("code", {"v.code", "v.mnemonic_code"})),
         Text("name", Like("name", {"v.name"})),
@@ -676,16 +653,16 @@ const std::vector<FilterDecl>& GoodsPictureListFilters() {
         // Matched with the configured number of end characters cut off as well.
         OwnTerm("barcode"),
         // 1: only goods with a picture, 0: only those without.
-        LooseIntFilter("image_state"),
+        Own("image_state", "int"),
         Switch("out_color"),
-    });
+    };
     return filters;
 }
 
 // The staff users over v_user a: texts matched with LIKE between wildcards; a user without a
 // profile row has no creation time and fails both day bounds.
 const std::vector<FilterDecl>& UserListFilters() {
-    static const std::vector<FilterDecl> filters = LooseNumbersAndFlags({
+    static const std::vector<FilterDecl> filters = {
         Text("keywords", Like("keywords", {"a.code", "a.name", "a.email", "a.mobile"})),
         Text("code", Like("code", {"a.code"})),
         Text("name", Like("name", {"a.name"})),
@@ -695,7 +672,7 @@ const std::vector<FilterDecl>& UserListFilters() {
         State("a.state = @state"),
         Date("created_begin", "convert(varchar(10), a.created_at, 120) >= @created_begin"),
         Date("created_end", "convert(varchar(10), a.created_at, 120) <= @created_end"),
-    });
+    };
     return filters;
 }
 
@@ -721,13 +698,13 @@ const std::vector<FilterDecl>& OrderListFilters() {
 
 // The permission roles over perm_role a, by whole days of their creation.
 const std::vector<FilterDecl>& PermRoleListFilters() {
-    static const std::vector<FilterDecl> filters = LooseNumbersAndFlags({
+    static const std::vector<FilterDecl> filters = {
         Text("keywords", Like("keywords", {"a.name"})),
         Text("name", Like("name", {"a.name"})),
         State("a.state = @state"),
         Date("created_begin", "datediff(day, a.created_at, @created_begin) <= 0"),
         Date("created_end", "datediff(day, a.created_at, @created_end) >= 0"),
-    });
+    };
     return filters;
 }
 
@@ -790,20 +767,20 @@ const std::vector<FilterDecl>& GoodsListFilters() {
 // The brands over v_brand a; a brand without its own row has no creation time and fails both
 // day bounds.
 const std::vector<FilterDecl>& BrandListFilters() {
-    static const std::vector<FilterDecl> filters = LooseNumbersAndFlags({
+    static const std::vector<FilterDecl> filters = {
         Text("keywords", Like("keywords", {"a.name"})),
         Text("name", Like("name", {"a.name"})),
         State("a.state = @state"),
         Date("created_begin", "convert(varchar(10), a.created_at, 120) >= @created_begin"),
         Date("created_end", "convert(varchar(10), a.created_at, 120) <= @created_end"),
-    });
+    };
     return filters;
 }
 
 // The shops over v_shop a. A keyword is contained in the code, the names or the contact, or is
 // the whole mobile or telephone number; a shop without its own row fails both day bounds.
 const std::vector<FilterDecl>& ShopListFilters() {
-    static const std::vector<FilterDecl> filters = LooseNumbersAndFlags({
+    static const std::vector<FilterDecl> filters = {
         Text("keywords", "(" + Like("keywords", {"a.code", "a.abbrev", "a.name", "a.contact"}) +
                              " or a.mobile = @keywords or a.tel = @keywords)"),
         Text("code", Like("code", {"a.code"})),
@@ -819,14 +796,14 @@ const std::vector<FilterDecl>& ShopListFilters() {
         Date("created_end", "convert(varchar(10), a.created_at, 120) <= @created_end"),
         Switch("show_managers"),
         Switch("show_clerks"),
-    });
+    };
     return filters;
 }
 
 // The shop assistants over v_salesman a: a keyword is contained in the code or the name, or is
 // the whole mobile number; an assistant without its own row fails both day bounds.
 const std::vector<FilterDecl>& SalesmanListFilters() {
-    static const std::vector<FilterDecl> filters = LooseNumbersAndFlags({
+    static const std::vector<FilterDecl> filters = {
         Text("keywords", "(" + Like("keywords", {"a.code", "a.name"}) + " or a.mobile = @keywords)"),
         Text("code", Like("code", {"a.code"})),
         Text("name", Like("name", {"a.name"})),
@@ -835,13 +812,13 @@ const std::vector<FilterDecl>& SalesmanListFilters() {
         State("a.state = @state"),
         Date("created_begin", "convert(varchar(10), a.created_at, 120) >= @created_begin"),
         Date("created_end", "convert(varchar(10), a.created_at, 120) <= @created_end"),
-    });
+    };
     return filters;
 }
 
 // The purchase orders over Purchase a and Supply s; `state` 0 selects Posted 0, never NULL.
 const std::vector<FilterDecl>& PurchaseListFilters() {
-    static const std::vector<FilterDecl> filters = LooseState({
+    static const std::vector<FilterDecl> filters = {
         Text("keywords", Contains("keywords", {"a.Purchase_ID", "a.Manual_ID", "a.Supply_No", "s.Supply_Abv",
                                                "s.Supply_Na"})),
         Text("code", Contains("code", {"a.Purchase_ID"})),
@@ -853,11 +830,14 @@ const std::vector<FilterDecl>& PurchaseListFilters() {
         Date("bill_begin", "convert(char(10), a.Purch_Date, 120) >= @bill_begin"),
         Date("bill_end", "convert(char(10), a.Purch_Date, 120) <= @bill_end"),
         // The orders with a line of the goods, or of a goods whose code holds the text.
-        Text("goods_id", "exists (select 1 from dbo.PurchaseGoods l with (nolock) where l.Purchase_ID = "
-                         "a.Purchase_ID and l.Goods_No = @goods_id)"),
-        Text("goods_code", "exists (select 1 from dbo.PurchaseGoods l with (nolock) where l.Purchase_ID = "
-                           "a.Purchase_ID and " + Contains("goods_code", {"l.Goods_No"}) + ")"),
-    });
+        Text("goods_id",
+             "exists (select 1 from dbo.PurchaseGoods l with (nolock) where l.Purchase_ID = "
+             "a.Purchase_ID and l.Goods_No = @goods_id)"),
+        Text("goods_code",
+             "exists (select 1 from dbo.PurchaseGoods l with (nolock) where l.Purchase_ID = "
+             "a.Purchase_ID and " +
+                 Contains("goods_code", {"l.Goods_No"}) + ")"),
+    };
     return filters;
 }
 
@@ -871,7 +851,7 @@ const std::vector<FilterDecl>& PurchaseV2ListFilters() {
             Joined({FiltersNamed(first, {"keywords", "code", "manual_code", "supplier_id"}),
                     {Text("brand_id", "g.Brand = @brand_id")},
                     FiltersNamed(first, {"state"}),
-                    LooseState({Flag("finish_state", "a.Flag = @finish_state")}),
+                    {Flag("finish_state", "a.Flag = @finish_state")},
                     FiltersNamed(first, {"created_begin", "created_end", "bill_begin", "bill_end"}),
                     {Date("audited_begin", "convert(char(10), a.PostedDate, 120) >= @audited_begin"),
                      Date("audited_end", "convert(char(10), a.PostedDate, 120) <= @audited_end"),
@@ -903,7 +883,7 @@ std::vector<FilterDecl> PurchaseBillFilters(const std::string& id, bool purchase
     return Joined({head,
                    {Text("warehouse_id", "a.Warehouse_No = @warehouse_id"),
                     Text("supplier_id", "a.Supply_No = @supplier_id")},
-                   DaysOfFirstTen(LooseState(StateAndDays("a.Receipt_Date"))),
+                   DaysOfFirstTen(StateAndDays("a.Receipt_Date")),
                    {Text("cuser_id", "a.Operator = @cuser_id"),
                     Text("manufacturer_id", "g.manufacturer = @manufacturer_id")},
                    PurchaseGoodsFilters("g.Goods_No")});
@@ -920,7 +900,7 @@ std::vector<FilterDecl> ShopPurchaseBillFilters(const std::string& key, const st
         f.condition = "exists (select 1 from dbo." + lines + " l with (nolock) where l." + key + " = " + id +
                       " and " + f.condition + ")";
     // The shop lists cast their state: a text that is no number is 0, the open bills.
-    std::vector<FilterDecl> state_and_days = LooseState(StateAndDays(day));
+    std::vector<FilterDecl> state_and_days = StateAndDays(day);
     return Joined(
         {{Text("keywords", Like("keywords", {id, shop, "a.Supply_No"})), Text("code", Like("code", {id})),
           Text("shop_id", shop + " = @shop_id"), Text("supplier_id", "a.Supply_No = @supplier_id")},
@@ -935,7 +915,7 @@ std::vector<FilterDecl> CustomerMoneyFilters(const std::string& key, const std::
     return Joined({{Text("keywords", Like("keywords", {key, "a.Customer_ID", "c.Abbrev", "c.Customer_Na"})),
                     Text("code", Like("code", {key})), Text("customer_id", "a.Customer_ID = @customer_id"),
                     Text("salesman_id", "a.Saleman = @salesman_id"), Text(own, own_column + " = @" + own)},
-                   LooseState(StateAndDays(day))});
+                   StateAndDays(day)});
 }
 
 // The money bills of the suppliers over the bill a, as the customers' without a salesman.
@@ -944,7 +924,7 @@ std::vector<FilterDecl> SupplierMoneyFilters(const std::string& key, const std::
     return Joined(
         {{Text("keywords", Like("keywords", {key, "a.Supply_No"})), Text("code", Like("code", {key})),
           Text("supplier_id", "a.Supply_No = @supplier_id"), Text(own, own_column + " = @" + own)},
-         LooseState(StateAndDays(day))});
+         StateAndDays(day)});
 }
 
 // The lists that spread the amount over money columns, over the bill a and its customer `c`: the
@@ -956,7 +936,7 @@ std::vector<FilterDecl> MoneyColumnListFilters(const std::string& code, const st
         {{Text("keywords", Like("keywords", {code, manual, "a.Customer_ID", "isnull(" + c + ".Abbrev, '')",
                                              "isnull(" + c + ".Customer_Na, '')"})),
           Text("code", Like("code", {code})), Text("manual_code", Like("manual_code", {manual}))},
-         LooseState(StateAndDays(day)),
+         StateAndDays(day),
          {Date("audited_begin", "datediff(day, @audited_begin, a.PostedDate) >= 0"),
           Date("audited_end", "datediff(day, a.PostedDate, @audited_end) >= 0")},
          ids});
@@ -1043,7 +1023,7 @@ const std::vector<FilterDecl>& RptGoodsStockV2ListFilters() {
     // The kind of place is read loosely: a value that is no number is 0, both kinds, as when none
     // is sent.
     static const std::vector<FilterDecl> filters = {
-        zero_default(LooseIntFilter("stock_item_type")),
+        zero_default(Own("stock_item_type", "int")),
         Own("stock_state", "int"),
         zero_default(Own("stock_type", "int")),
         Text("keywords", Like("keywords", {"g.Goods_No", "g.HelpRemember", "g.Goods_Name"})),
@@ -1118,7 +1098,7 @@ std::vector<FilterDecl> SaleLineFilters(const std::string& bill, const std::stri
                 links,
                 // A bill that was never audited reads as not audited, as its state column shows it;
                 // a state that is no number is 0, the lines of the unaudited bills.
-                LooseState({State("isnull(a.Posted, 0) = @state")}),
+                {State("isnull(a.Posted, 0) = @state")},
                 checks,
                 {DayFrom("created_begin", "a.Input_Date"), DayTo("created_end", "a.Input_Date"),
                  DayFrom("audited_begin", "a.PostedDate"), DayTo("audited_end", "a.PostedDate")}}));
@@ -1178,7 +1158,7 @@ std::vector<FilterDecl> PurchaseLineFilters(const std::string& bill, const std::
     for (FilterDecl d : {DayFrom("created_begin", "a.Input_Date"), DayTo("created_end", "a.Input_Date"),
                          DayFrom("audited_begin", "a.PostedDate"), DayTo("audited_end", "a.PostedDate")})
         f.push_back(std::move(d));
-    return Where(LooseState(std::move(f)));
+    return Where(std::move(f));
 }
 
 }  // namespace
@@ -1244,8 +1224,6 @@ const std::vector<FilterDecl>& RptPurchaseTrackListFilters() {
     static const std::vector<FilterDecl> filters = [] {
         FilterDecl scope = Own("date_scope", "int");
         scope.sql_default = "0";
-        // A scope that is no number is 0, the report's default scope.
-        scope.lenient = true;
         std::vector<FilterDecl> f = {Own("keywords"), Own("bill_code"), scope, DayArg("date_begin"),
                                      DayArg("date_end")};
         for (const char* ids :
@@ -1466,7 +1444,7 @@ const std::vector<FilterDecl>& PagedReportBaseFilters() {
 
 const std::vector<FilterDecl>& RptGoodsSalesRankListFilters() {
     static const std::vector<FilterDecl> filters =
-        Joined({{LooseIntFilter("shop_mode"), WhereTerm("shop_id", "a.Customer_ID = @shop_id"),
+        Joined({{Own("shop_mode", "int"), WhereTerm("shop_id", "a.Customer_ID = @shop_id"),
                  WhereTerm("region_id", "c.Region = @region_id"),
                  WhereTerm("supplier_id", "g.supplier_id = @supplier_id")},
                 StockGoodsTerms(true)});
@@ -1480,7 +1458,7 @@ const std::vector<FilterDecl>& RptSalesmanAnalyseListFilters() {
 }
 
 const std::vector<FilterDecl>& RptShopBillSalesListFilters() {
-    static const std::vector<FilterDecl> filters = {LooseIntFilter("shop_mode"),
+    static const std::vector<FilterDecl> filters = {Own("shop_mode", "int"),
                                                     WhereTerm("shop_id", "a.Customer_ID = @shop_id")};
     return filters;
 }
@@ -1503,7 +1481,7 @@ const std::vector<FilterDecl>& RptOneItemGoodsStockListFilters() {
 // go into statements of their own; both are the procedure's.
 const std::vector<FilterDecl>& RptShopSalesAnalyseListFilters() {
     static const std::vector<FilterDecl> filters = Joined(
-        {{LooseIntFilter("shop_mode"), WhereTerm("region_id", "ct.Region = @region_id"), OwnTerm("brand_id")},
+        {{Own("shop_mode", "int"), WhereTerm("region_id", "ct.Region = @region_id"), OwnTerm("brand_id")},
          OwnDays({"billdate_shangqi_begin", "billdate_shangqi_end", "billdate_tongqi_begin",
                   "billdate_tongqi_end"})});
     return filters;
@@ -1588,7 +1566,7 @@ const std::vector<FilterDecl>& WholesaleReportFilters(std::string_view procedure
         m["p_rpt_pf_profit_by_salesman_list"] = PagedReportFilters(kSalesmanWords, {});
         m["p_rpt_pf_profit_by_brand_list"] = PagedReportFilters(kBrandWords, {});
         // A value that is no number counts as 0: the customers of the three wholesale modes alone.
-        FilterDecl self = LooseIntFilter("include_self_customer");
+        FilterDecl self = Own("include_self_customer", "int");
         self.sql_default = "0";
         m["p_rpt_pf_sales_analyse_by_goods_list"] = PagedReportFilters(kGoodsWords, {brand, self});
         m["p_rpt_pf_sales_analyse_by_customer_list"] = PagedReportFilters(kCustomerWords, {customer_region});

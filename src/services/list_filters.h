@@ -15,10 +15,6 @@
 
 namespace services {
 
-/// An integer filter of the procedure's own that converts loosely: a value that is no number
-/// counts as 0 (a `state` of 0: the disabled rows), as a filter cast to an integer reads it.
-FilterDecl LooseIntFilter(std::string param);
-
 const std::vector<FilterDecl>& SaleOutboundListFilters();
 const std::vector<FilterDecl>& SaleDistributeListFilters();
 const std::vector<FilterDecl>& SaleInboundReturnListFilters();

@@ -53,21 +53,6 @@ std::vector<std::string> WithoutRepeats(std::vector<std::string> ids) {
     return out;
 }
 
-bool IsIntegerType(std::string_view type) {
-    return type == "int" || type == "int64" || type == "int32" || type == "int16" || type == "int8" ||
-           type == "uint" || type == "uint64" || type == "uint32" || type == "uint16" || type == "uint8";
-}
-
-// An integer filter given a value the integer cast does not read ("abc", "ten", a list, an object)
-// would be read as 0 and narrow the list to what the client did not ask for. The forms the cast
-// reads ("12", "0x10", a boolean) and a blank text stay as they were.
-void RequireFilterInteger(std::string_view key, const Json& value) {
-    if (value.is_null()) return;
-    if (value.is_string() && value.get_string().find_first_not_of(" \t") == std::string_view::npos) return;
-    if (value.is_array() || value.is_object() || !zucommon::util::TryCastInt64(value))
-        throw zucommon::util::Error(zucommon::util::InvalidParamText(key), 400);
-}
-
 }  // namespace
 
 void RequireMemberKind(std::string_view key, const Json& value, MemberKind kind) {
@@ -120,7 +105,6 @@ FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<Js
             continue;
         }
         if (MemberText(def, "sql_type") == "int") CheckFilterInt(key, *value);
-        if (IsIntegerType(param_type) && !def.contains("lenient")) RequireFilterInteger(key, *value);
         Json cast = zucommon::util::CastValue(param_type, *value);
         // A stored word named by its number.
         if (const Json* words = def.if_contains("words");
@@ -134,14 +118,15 @@ FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<Js
 void RequireFilterKind(std::string_view key, std::string_view param_type, bool sql_int, bool lenient,
                        const Json& value) {
     if (sql_int) CheckFilterInt(key, value);
-    // A text filter takes any value as text, a list or an object as the empty text: that only
-    // drops its condition, and the user's rights still hold. A NUL never gets this far.
+    // A text filter takes any value as text, a list or an object as the empty text, and an integer
+    // filter any value as the integer cast reads it, a value that is no number as 0: that only
+    // chooses the condition or the mode of 0, and the user's rights still hold. A NUL never gets
+    // this far.
     if (lenient) return;
     // An empty object names no ids, so a list filter reads it as none, like null
     // (ClientFilterTexts); an id list of another kind would be read as no filter at all.
     if (param_type == "string_slice" && !(value.is_object() && value.get_object().empty()))
         RequireMemberKind(key, value, MemberKind::kList);
-    if (IsIntegerType(param_type)) RequireFilterInteger(key, value);
 }
 
 std::optional<std::string> FilterDay(std::string_view key, const Json& value) {
@@ -151,8 +136,11 @@ std::optional<std::string> FilterDay(std::string_view key, const Json& value) {
 }
 
 void CheckFilterInt(std::string_view key, const Json& value) {
-    if (!value.is_number() && !value.is_string()) return;
-    const auto number = zucommon::util::TryCastFloat64(value);
+    // A text is bound as the integer cast reads it: one that reads as no whole number is 0.
+    std::optional<double> number;
+    if (value.is_number()) number = zucommon::util::TryCastFloat64(value);
+    if (value.is_string())
+        if (const auto whole = zucommon::util::TryCastInt64(value)) number = static_cast<double>(*whole);
     if (!number) return;
     if (!std::isfinite(*number) || *number < -2147483648.0 || *number > 2147483647.0)
         throw zucommon::util::Error(NumberOutOfRangeText(key), 400);

@@ -55,23 +55,23 @@ void RequireMemberKind(std::string_view key, const zucommon::util::Json& value, 
 /// and a blank one adds no condition; a `string_slice` value becomes the name of a new id table ("##" + 32
 /// hex digits) holding each id once, in first order, or NULL when the list is empty; an id wider than the
 /// table's column throws zucommon::util::Error "<key>中的值不能超过100个字节(50个汉字)" (errcode 400). A
-/// `string` member of any JSON kind is read as CastValue reads it (a list or an object as the empty text);
-/// a `string_slice` member of another JSON kind is refused by RequireMemberKind unless the definition is
+/// `string` member of any JSON kind is read as CastValue reads it (a list or an object as the empty text),
+/// and so is an integer member (a value that is no whole number, a list or an object as 0); a
+/// `string_slice` member of another JSON kind is refused by RequireMemberKind unless the definition is
 /// `lenient`, and an empty object in it is the empty list. A definition with
 /// `sql_type` "int" (the procedure's parameter is an int) refuses a number past the int range with
-/// "字段[<key>]的数值超出范围" (errcode 400). A `required` definition (its parameter has no default) whose
-/// member is absent throws zucommon::util::Error "无效的<key>参数" (errcode 400). A definition's `words`
-/// ({number: word}) replace a cast text that is exactly one of its numbers by its word. `filter` may
-/// be null. Pure: no database access.
+/// "字段[<key>]的数值超出范围" (errcode 400); a text is judged by the whole number it casts to. A `required`
+/// definition (its parameter has no default) whose member is absent throws zucommon::util::Error
+/// "无效的<key>参数" (errcode 400). A definition's `words` ({number: word}) replace a cast text that is
+/// exactly one of its numbers by its word. `filter` may be null. Pure: no database access.
 FilterParams SQLBuildFilterParams(const zucommon::util::JsonObject* filter,
                                   const std::vector<zucommon::util::JsonObject>& defs,
                                   std::string_view prefix, std::string_view op = {});
 
 /// RequireFilterKind: the checks SQLBuildFilterParams makes of a filter member of `param_type`:
 /// CheckFilterInt when the procedure's parameter is an int (`sql_int`); unless `lenient`, a
-/// `string_slice` member must be a list or a text of ids (or an empty object, no ids), and an integer
-/// type a value the integer cast reads (or null or blank); else Error (errcode 400). A `string` member
-/// of any kind passes.
+/// `string_slice` member must be a list or a text of ids (or an empty object, no ids); else Error
+/// (errcode 400). A `string` or integer member of any kind passes (the cast reads it).
 void RequireFilterKind(std::string_view key, std::string_view param_type, bool sql_int, bool lenient,
                        const zucommon::util::Json& value);
 
@@ -85,8 +85,8 @@ inline constexpr std::string_view kFilterDayInvalidText = "无效的日期格式
 std::optional<std::string> FilterDay(std::string_view key, const zucommon::util::Json& value);
 
 /// CheckFilterInt: throws zucommon::util::Error "字段[<key>]的数值超出范围" (errcode 400) when a
-/// filter's number (or number text) is past the int range of the parameter it fills, which the
-/// call would fail on; anything else passes.
+/// filter's number (or the whole number its text casts to) is past the int range of the parameter
+/// it fills, which the call would fail on; anything else passes.
 void CheckFilterInt(std::string_view key, const zucommon::util::Json& value);
 
 /// CheckIdTableIds: throws zucommon::util::Error "<what>中的值不能超过100个字节(50个汉字)" (errcode 400) when

@@ -117,17 +117,15 @@ TEST(SQLBuildFilterParams, ListsGoThroughAnIdTableAndOtherValuesAreCast) {
     EXPECT_THAT(p.tables.at(goods_table).Datas, ElementsAre("G1", "G2"));
 }
 
-// An id list or an integer of another JSON kind would be read as no filter: it is refused, naming
-// it, unless its list reads it leniently (a text of ids is then split at white space, as above). A
-// text filter takes every kind as its text, a list or an object as the empty text.
+// An id list of another JSON kind would be read as no filter: it is refused, naming it, unless its
+// list reads it leniently (a text of ids is then split at white space, as above). A text filter
+// takes every kind as its text, a list or an object as the empty text.
 TEST(SQLBuildFilterParams, AMemberOfAnotherKindIsRefusedUnlessReadLeniently) {
     const auto defs = Defs(R"([{"param":"customers","param_type":"string_slice"},
                                 {"param":"keywords","param_type":"string"},
                                 {"param":"state","param_type":"int"}])");
     const std::pair<const char*, const char*> wrong[] = {
         {R"({"customers":{"id":"C01"}})", "无效的customers参数"},
-        {R"({"state":["1"]})", "无效的state参数"},
-        {R"({"state":"abc"})", "无效的state参数"},
     };
     for (const auto& [body, text] : wrong) {
         const JsonObject filter = Obj(body);
@@ -170,6 +168,42 @@ TEST(SQLBuildFilterParams, AMemberOfAnotherKindIsRefusedUnlessReadLeniently) {
     }
     const JsonObject flag = Obj(R"({"keywords":true})");
     EXPECT_EQ(SQLBuildFilterParams(&flag, defs, "@").values[0].value, Value("true"));
+}
+
+// An integer filter takes every value as the integer cast reads it, never refusing one: a value
+// that is no whole number (a list, an object, a text of a fraction or with a blank) is 0. Only a
+// number past the int range of the procedure's parameter, which the call would fail on, is refused;
+// a text by the number it casts to.
+TEST(SQLBuildFilterParams, AnIntegerFilterIsBoundAsTheIntegerCastReadsIt) {
+    const auto defs = Defs(R"([{"param":"state","param_type":"int"},
+                                {"param":"max_count","param_type":"int64","sql_type":"int"}])");
+    const std::pair<const char*, int64_t> cases[] = {
+        {R"("12.00")", 12}, {R"("12.5")", 0},  {"12.5", 12},
+        {R"("010")", 8},    {R"("0x1F")", 31}, {R"("08")", 0},
+        {"-2.9", -2},       {"true", 1},       {"false", 0},
+        {R"("abc")", 0},    {R"(" 100")", 0},  {R"("1e3")", 0},
+        {"[1]", 0},         {"{}", 0},         {R"("")", 0},
+        {"null", 0},        {R"("1e10")", 0},  {"2147483647", 2147483647},
+    };
+    for (const auto& [value, want] : cases) {
+        const std::string body = std::string(R"({"state":)") + value + R"(,"max_count":)" + value + "}";
+        const JsonObject filter = Obj(body);
+        const FilterParams p = SQLBuildFilterParams(&filter, defs, "@");
+        ASSERT_EQ(p.values.size(), 2u) << value;
+        EXPECT_EQ(p.values[0].value, Value(want)) << value;
+        EXPECT_EQ(p.values[1].value, Value(want)) << value;
+    }
+    for (const char* past :
+         {R"({"max_count":"3000000000"})", R"({"max_count":3e9})", R"({"max_count":-2147483649})"}) {
+        const JsonObject filter = Obj(past);
+        try {
+            SQLBuildFilterParams(&filter, defs, "@");
+            ADD_FAILURE() << past;
+        } catch (const zucommon::util::Error& e) {
+            EXPECT_STREQ(e.what(), "字段[max_count]的数值超出范围") << past;
+            EXPECT_EQ(e.code(), 400);
+        }
+    }
 }
 
 TEST(SQLBuildFilterParams, OperatorAndMissingFilter) {

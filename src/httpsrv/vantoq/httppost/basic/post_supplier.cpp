@@ -195,12 +195,10 @@ const services::ListDef& List() {
                     {"contact"},
                     {"tel"},
                     {"mobile"},
-                    // The list converts its state and its switch loosely: a value that is no
-                    // number counts as 0, one that is no flag as no.
-                    {.param = "state", .param_type = "int", .lenient = true},
+                    {"state", "int"},
                     {"created_begin", "date"},
                     {"created_end", "date"},
-                    {.param = "show_payable_money", .param_type = "bool", .lenient = true},
+                    {"show_payable_money", "bool"},
                     {"group_id"}},
         .mode = services::ListMode::kFirstGeneration,
         .page_columns = {"rptid", "id", "ordidx", "code", "name", "contact", "tel", "mobile", "avatar_url",

@@ -64,7 +64,7 @@ const services::ListDef& FirstGenerationList() {
                     {"contact"},
                     {"tel"},
                     {"mobile"},
-                    services::LooseIntFilter("state"),
+                    {"state", "int"},
                     {"created_begin", "date"},
                     {"created_end", "date"}},
         .mode = services::ListMode::kFirstGeneration,

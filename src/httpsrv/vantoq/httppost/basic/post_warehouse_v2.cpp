@@ -84,7 +84,7 @@ const services::ListDef& WarehouseV2ListDef() {
                     {"contact"},
                     {"tel"},
                     {"mobile"},
-                    services::LooseIntFilter("state"),
+                    {"state", "int"},
                     {"regions", "string_slice"}},
         .unknown_outfields = services::OutFieldRule::kOutputItems,
         .pass_rawoutfields = true,

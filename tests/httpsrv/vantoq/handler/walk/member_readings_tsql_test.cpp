@@ -1223,11 +1223,13 @@ Reading ReadingOf(std::string_view member) {
 }
 
 // The reading of common filter member `member` on a list: every list casts its text filters to
-// text, so a list or an object is the empty text and never refused by name.
+// text, so a list or an object is the empty text and never refused by name, and its state to a
+// whole number, so no value is refused by name.
 Reading FilterReading(std::string_view member) {
     if (member == "keywords" || member == "customer_id" || member == "warehouse_id" || member == "shop_id" ||
         member == "supplier_id")
         return Reading::kLooseText;
+    if (member == "state") return Reading::kLoose;
     return ReadingOf(member);
 }
 
@@ -2392,6 +2394,161 @@ TYPED_TEST_SUITE(GridFilterReadingsTsql, testsupport::SliceTypes<kGridSlices>);
 
 TYPED_TEST(GridFilterReadingsTsql, EachFilterOfTheWholesaleGridReportsAnswersWhatItsReadingPromises) {
     this->WalkGridFilters(TypeParam::value);
+}
+
+// The integer filters of the lists, from the filter tables of their lists: each list casts them to
+// a whole number as a filter cast reads it, a value that is no whole number (a list, an object, a
+// fraction, a text with a blank or an exponent) as 0, a boolean as 0 or 1, a number cut to its
+// whole part, a text of a leading 0 as octal. So no value is refused, and each answers what the
+// whole number it casts to answers. A number past the procedures' int is refused naming the
+// member, which shows that the list reads it.
+struct IntegerFilters {
+    std::string_view list;
+    std::string_view members;  // blank-separated
+};
+constexpr IntegerFilters kIntegerFilters[] = {
+    {"/brand.list", "state"},
+    {"/company_sale_distribute.list", "state"},
+    {"/company_sale_inbound_return.list", "state"},
+    {"/company_sale_outbound.list", "recv_state state"},
+    {"/companyreceipt.list", "state"},
+    {"/companyreceivable_fee.list", "state"},
+    {"/customer.list", "state"},
+    {"/customer_base_category.list", "state"},
+    {"/customer_base_tag.list", "state"},
+    {"/customer_return_notice.list", "state"},
+    {"/customer_v2.list", "state"},
+    {"/goods_picture.list", "image_state state"},
+    {"/order.list", "state"},
+    {"/payable_fee.list", "state"},
+    {"/payment.list", "state"},
+    {"/perm_role.list", "state"},
+    {"/purchase.list", "state"},
+    {"/purchase_inbound.list", "state"},
+    {"/purchase_outbound_return.list", "state"},
+    {"/purchase_v2.list", "finish_state state"},
+    {"/receipt.list", "state"},
+    {"/receipt_v2.list", "state"},
+    {"/receivable_fee.list", "state"},
+    {"/rpt_goods_pf_rank.list", "max_count"},
+    {"/rpt_goods_retailsales_rank.list", "max_count"},
+    {"/rpt_goods_sales_rank.list", "shop_mode"},
+    {"/rpt_goods_stock_v2.list", "stock_item_type stock_state stock_type"},
+    {"/rpt_order.list", "state"},
+    {"/rpt_pf_sales_analyse_by_goods.list", "include_self_customer"},
+    {"/rpt_purchase_inbound.list", "state"},
+    {"/rpt_purchase_order.list", "finished state"},
+    {"/rpt_purchase_outbound_return.list", "state"},
+    {"/rpt_purchase_track.list", "date_scope"},
+    {"/rpt_receipt.list", "state"},
+    {"/rpt_sale_distribute.list", "finished state"},
+    {"/rpt_sale_distribute_track.list", "date_scope"},
+    {"/rpt_sale_inbound_return.list", "state"},
+    {"/rpt_sale_outbound.list", "state"},
+    {"/rpt_sale_stock.list", "goods_show size_horz"},
+    {"/rpt_shop_bill_sales.list", "shop_mode"},
+    {"/rpt_shop_sales_analyse.list", "shop_mode"},
+    {"/sale_distribute.list", "state"},
+    {"/sale_inbound_return.list", "state"},
+    {"/sale_outbound.list", "recv_state state"},
+    {"/saleorder.list", "finish_state state"},
+    {"/salesman.list", "married state"},
+    {"/shop.list", "state"},
+    {"/shop_balance.list", "state"},
+    {"/shop_fee.list", "state"},
+    {"/shop_movein.list", "state"},
+    {"/shop_moveout.list", "state"},
+    {"/shop_pdstock.list", "state"},
+    {"/shop_purchase_inbound.list", "state"},
+    {"/shop_purchase_outbound_return.list", "state"},
+    {"/shop_receive.list", "state"},
+    {"/shop_retailsale.list", "state"},
+    {"/shop_return.list", "state"},
+    {"/supplier.list", "state"},
+    {"/unaudit_apply.list", "state"},
+    {"/user.list", "state"},
+    {"/warehouse.list", "state"},
+    {"/warehouse_balance.list", "state"},
+    {"/warehouse_movein.list", "state"},
+    {"/warehouse_moveout.list", "state"},
+    {"/warehouse_moveout_cmd.list", "state"},
+    {"/warehouse_pdstock.list", "state"},
+    {"/warehouse_v2.list", "state"},
+};
+constexpr size_t kIntegerSlices = 4;
+
+// Each careless value and the whole number it casts to.
+constexpr std::pair<std::string_view, int> kIntegerValues[] = {
+    {"true", 1},      {R"("1e3")", 0}, {R"(" 100")", 0}, {R"("abc")", 0}, {"[1]", 0},  {"{}", 0},
+    {R"("12.5")", 0}, {R"("010")", 8}, {"12.5", 12},     {R"("")", 0},    {"null", 0},
+};
+
+class IntegerFilterReadingsTsql : public MemberReadingsTsql {
+protected:
+    // What a reply shows of the list: the refusal, or the rows and their count.
+    static std::string Shown(const Outcome& o) {
+        if (!o.envelope || o.errcode != 0) return std::to_string(o.errcode) + " " + o.errmsg;
+        const auto parsed = boost::json::parse(o.body);
+        const auto* data = parsed.as_object().if_contains("data");
+        return "rptcount " + RptCount(o) + " data " + (data != nullptr ? boost::json::serialize(*data) : "-");
+    }
+
+    static void WalkIntegerSlice(size_t slice) {
+        const RouteMap table = BuildPostTable(handler::AllPostTables());
+        const std::string session = LogIn(erpscale::kScaleUser);
+        std::vector<std::string> failures;
+        size_t lists = 0, members = 0, requests = 0;
+        for (size_t k = slice; k < std::size(kIntegerFilters); k += kIntegerSlices) {
+            const IntegerFilters& l = kIntegerFilters[k];
+            const std::string path = "/vantoq" + std::string(l.list);
+            const Handler& route = table.at(path);
+            ++lists;
+            for (const std::string& m : Words(l.members)) {
+                ++members;
+                const auto send = [&](std::string_view value) {
+                    ++requests;
+                    const std::string filter = "\"" + m + "\":" + std::string(value);
+                    return Send(route, path, R"({"filter":{)" + filter + "}}", session);
+                };
+                const auto fail = [&](std::string_view value, const std::string& fault) {
+                    failures.push_back("{\"" + std::string(l.list) + "\", \"" + m + "\", R\"(" +
+                                       std::string(value) + ")\", R\"(" + fault.substr(0, 400) + ")\"},");
+                };
+                const Outcome past = send("2147483648");
+                if (past.errcode != 400 || past.errmsg != "字段[" + m + "]的数值超出范围")
+                    fail("2147483648", "not refused as past the int: " + Shown(past));
+                std::map<int, std::string> cast;
+                for (int n : {0, 1, 8, 12}) {
+                    const Outcome o = send(std::to_string(n));
+                    if (const std::string fault = UniversalFault(o); !fault.empty())
+                        fail(std::to_string(n), fault);
+                    cast[n] = Shown(o);
+                }
+                for (const auto& [value, n] : kIntegerValues) {
+                    const Outcome o = send(value);
+                    std::string fault = UniversalFault(o);
+                    if (fault.empty() && o.errcode != 0 && NamesMember(o.errmsg, m))
+                        fault = "refused: " + o.errmsg;
+                    if (fault.empty() && Shown(o) != cast[n])
+                        fault = Shown(o) + ", as " + std::to_string(n) + ": " + cast[n];
+                    if (!fault.empty()) fail(value, fault);
+                }
+            }
+        }
+        for (const std::string& f : failures)
+            ADD_FAILURE() << f;
+        std::printf(
+            "integer list filters, slice %zu of %zu: %zu lists, %zu members, %zu cases, %zu requests\n",
+            slice + 1, kIntegerSlices, lists, members, members * (std::size(kIntegerValues) + 1), requests);
+    }
+};
+
+template <class SliceIndex>
+class IntegerFilterWalkTsql : public IntegerFilterReadingsTsql {};
+TYPED_TEST_SUITE(IntegerFilterWalkTsql, testsupport::SliceTypes<kIntegerSlices>);
+
+TYPED_TEST(IntegerFilterWalkTsql, EveryIntegerFilterOfEveryListReadsAsItsWholeNumber) {
+    this->WalkIntegerSlice(TypeParam::value);
 }
 
 }  // namespace
