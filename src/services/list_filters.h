@@ -18,6 +18,9 @@ namespace services {
 /// An integer filter of the procedure's own that converts loosely: a value that is no number
 /// counts as 0 (a `state` of 0: the disabled rows), as a filter cast to an integer reads it.
 FilterDecl LooseIntFilter(std::string param);
+/// A day filter of the procedure's own whose parameter is varchar(10): a longer text that does not
+/// read as a date whole is read by its first ten characters.
+FilterDecl FirstTenDayFilter(std::string param);
 
 const std::vector<FilterDecl>& SaleOutboundListFilters();
 const std::vector<FilterDecl>& SaleDistributeListFilters();

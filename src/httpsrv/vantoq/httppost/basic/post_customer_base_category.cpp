@@ -150,11 +150,12 @@ services::ListDef ListOf(const BaseDict& d) {
         .filters = {{"keywords"},
                     {"name"},
                     services::LooseIntFilter("state"),
-                    {"created_begin", "date"},
-                    {"created_end", "date"}},
+                    services::FirstTenDayFilter("created_begin"),
+                    services::FirstTenDayFilter("created_end")},
         .mode = services::ListMode::kFirstGeneration,
         .page_columns = {"rptid", "id", "ordidx", "name", "background_color", "foreground_color", "filled",
                          "state", "created_at", "updated_at"},
+        .malformed_tag_is_none = true,
     };
 }
 
