@@ -100,6 +100,7 @@ ListDef DictListDef(const DictDef& def) {
         // A dictionary's report is read to its end once: it goes with the last page, whatever
         // the keep-reports setting says.
         list.drop_finished_at_once = true;
+        list.malformed_tag_is_none = def.malformed_tag_is_none;
     }
     return list;
 }

@@ -75,6 +75,9 @@ struct DictDef {
     // First generation: the columns, order and filters go with every page, and a new report's
     // reply carries the columns with showSn alone (a later page neither).
     bool args_every_page = false;
+    // Second generation: a tag of another form than the server's counts as no tag (a new report),
+    // as the first generation always takes it.
+    bool malformed_tag_is_none = false;
 };
 
 /// The page columns of a first-generation dictionary list procedure: what `outfields` may name.

@@ -25,6 +25,12 @@ FilterDecl Date(std::string param, std::string condition) {
     return f;
 }
 
+// A day of which the procedure keeps the first ten characters (its parameter is varchar(10)).
+FilterDecl FirstTen(FilterDecl f) {
+    f.day_first_ten = true;
+    return f;
+}
+
 // A yes/no flag as an int filter, tested only for 0 and 1 (-1: either).
 FilterDecl Flag(std::string param, std::string condition) {
     FilterDecl f;
@@ -156,11 +162,15 @@ std::vector<FilterDecl> CustomerTextFilters() {
             Text("tel", Like("tel", {"a.tel"})),
             Text("mobile", Like("mobile", {"a.mobile"})),
             State("a.state = @state"),
-            Date("created_begin", "convert(char(10), a.created_at, 120) >= @created_begin"),
-            Date("created_end", "convert(char(10), a.created_at, 120) <= @created_end")};
+            FirstTen(Date("created_begin", "convert(char(10), a.created_at, 120) >= @created_begin")),
+            FirstTen(Date("created_end", "convert(char(10), a.created_at, 120) <= @created_end"))};
 }
 
 }  // namespace
+
+FilterDecl FirstTenDayFilter(std::string param) {
+    return FirstTen(Own(std::move(param), "date"));
+}
 
 const std::vector<FilterDecl>& CustomerListFilters() {
     static const std::vector<FilterDecl> filters = [] {

@@ -15,6 +15,10 @@
 
 namespace services {
 
+/// A day filter of the procedure's own whose parameter is varchar(10): a longer text that does not
+/// read as a date whole is read by its first ten characters.
+FilterDecl FirstTenDayFilter(std::string param);
+
 const std::vector<FilterDecl>& SaleOutboundListFilters();
 const std::vector<FilterDecl>& SaleDistributeListFilters();
 const std::vector<FilterDecl>& SaleInboundReturnListFilters();

@@ -138,6 +138,7 @@ const services::ListDef& FirstGenerationList() {
         .mode = services::ListMode::kFirstGeneration,
         .page_columns = {"rptid", "id", "ordidx", "code", "name", "tel", "address"},
         .args_every_page = true,
+        .malformed_tag_is_none = true,
         .lead_args = LeadForSelect,
         .grid = services::ListGrid{},
         .first_page_only = {"columns"},
@@ -157,6 +158,7 @@ const services::ListDef& SecondGenerationList() {
              {"address", {{"title", "地址"}, {"minimumWidth", 100}, {"cwmode", "lastColumnFill"}}}}),
         .default_items = {"code", "name", "tel", "address"},
         .filters = CompanyFilters(),
+        .malformed_tag_is_none = true,
         .unknown_outfields = services::OutFieldRule::kOutputItems,
         .pass_rawoutfields = true,
         .raw_carried = {"code", "name"},
@@ -176,7 +178,7 @@ Reply CompanyList(Request& r) {
 
 Reply CompanyGet(Request& r) {
     const auto in = r.Bind<zucommon::model::GetData>();
-    const std::string key = in.Code.empty() ? zucommon::util::TrimSpace(in.ID) : in.Code;
+    const std::string key = in.Code.empty() ? TrimSpaces(in.ID) : in.Code;
     const auto rows = common::dbutil::BaseSQLRows2JsonArray(r.Db().Query(
         "select Company_ID as id, Company_ID as code, Company_Na as name, Tel as tel, Address as address "
         "from dbo.Company where Company_ID = ?",

@@ -10,6 +10,7 @@
 #include "httpsrv/vantoq/httppost/basic/sql/customer_channel_group_grant.h"
 #include "httpsrv/vantoq/httppost/basic/sql/customer_channel_group_share_rights.h"
 #include "httpsrv/vantoq/master_reply.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/bill_attachment.h"
 #include "services/customer_account.h"
 #include "services/customer_in_use.h"
@@ -232,7 +233,7 @@ Reply CustomerSet(Request& r) {
 
 Reply CustomerGet(Request& r) {
     const auto in = r.Bind<zucommon::model::GetData>();
-    const std::string id = zucommon::util::TrimSpace(in.ID);
+    const std::string id = TrimSpaces(in.ID);
     auto& db = r.Db();
     const bool admin = r.Require(kPermCustomer, services::rule::kGet);
     const bool show_receivable = admin || r.Has(kPermCustomer, "show_receivable_money");

@@ -89,6 +89,7 @@ const services::ListDef& AddressList() {
         .columns = AddressColumns(),
         .default_items = {"customer_code", "customer_name", "address_id", "address"},
         .filters = {{"keywords"}, {"customer_id"}, {"address_id"}},
+        .malformed_tag_is_none = true,
         .unknown_outfields = services::OutFieldRule::kOutputItems,
         .pass_rawoutfields = true,
         .args = ForSelect,
@@ -164,7 +165,7 @@ Reply CustomerAddressDetailUIGet(Request& r) {
 
 Reply CustomerAddressGet(Request& r) {
     const auto in = r.Bind<zucommon::model::GetData>();
-    std::string key = zucommon::util::TrimSpace(in.ID);
+    std::string key = TrimSpaces(in.ID);
     if (key.empty()) key = in.Code;
     const auto parts = SplitKey(key);
     if (!parts) return Reply::Ok(nullptr);

@@ -147,11 +147,15 @@ services::ListDef ListOf(const BaseDict& d) {
         .perm_id = "",
         .columns = std::move(columns),
         .default_items = std::move(items),
-        .filters =
-            {{"keywords"}, {"name"}, {"state", "int"}, {"created_begin", "date"}, {"created_end", "date"}},
+        .filters = {{"keywords"},
+                    {"name"},
+                    {"state", "int"},
+                    services::FirstTenDayFilter("created_begin"),
+                    services::FirstTenDayFilter("created_end")},
         .mode = services::ListMode::kFirstGeneration,
         .page_columns = {"rptid", "id", "ordidx", "name", "background_color", "foreground_color", "filled",
                          "state", "created_at", "updated_at"},
+        .malformed_tag_is_none = true,
     };
 }
 

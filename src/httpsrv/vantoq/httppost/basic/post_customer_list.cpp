@@ -99,8 +99,11 @@ bool Listed(const std::vector<std::string>& ids, std::string_view id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+// As the filter casts the switch it binds: a value that is no flag is no (the rights below then
+// guard exactly what the procedure is passed).
 bool ReadsTrue(const zucommon::util::JsonObject& filter, std::string_view key) {
-    return zucommon::util::ClientFlag(key, filter.if_contains(key));
+    const zucommon::util::Json* v = filter.if_contains(key);
+    return v != nullptr && zucommon::util::CastBool(*v);
 }
 
 // The user's own column choice of the customer lists, else the choice for all users: the fields
@@ -244,6 +247,7 @@ const services::ListDef& FirstGenerationList() {
                          "nonaccess_days",
                          "tags"},
         .args_every_page = true,
+        .malformed_tag_is_none = true,
         .extra_json = true,
         .lead_args = LeadArgs,
         .orderby_exprs = {{"updated_date", "a.updated_at"},

@@ -157,6 +157,7 @@ const services::ListDef& CustomerV2ListDef() {
         .columns = CustomerV2Columns(),
         .default_items = CustomerV2DefaultItems(),
         .filters = services::CustomerV2ListFilters(),
+        .malformed_tag_is_none = true,
         .unknown_outfields = services::OutFieldRule::kOutputItems,
         .pass_rawoutfields = true,
         .raw_carried = {"code", "name"},

@@ -18,6 +18,7 @@ constexpr services::DictDef kMode{
     .procedure = "p_mode_list",
     .generation = services::DictGeneration::kSecond,
     .has_some = true,
+    .malformed_tag_is_none = true,
 };
 
 }  // namespace

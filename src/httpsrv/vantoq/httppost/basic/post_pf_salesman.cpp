@@ -30,6 +30,7 @@ constexpr services::DictDef kPfSalesmanV2{
     .procedure = "p_pf_salesman_v2_list",
     .api_name = "pf_salesman_v2.list",
     .generation = services::DictGeneration::kSecond,
+    .malformed_tag_is_none = true,
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "dbmodel/custom/places.h"
 #include "httpsrv/vantoq/master_reply.h"
 #include "httpsrv/vantoq/query_some.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/customer_in_use.h"
 #include "services/master_record.h"
 #include "services/permission.h"
@@ -136,7 +137,7 @@ const httpbase::PickerDef kWarehouseSome{
 
 Reply WarehouseGet(Request& r) {
     const auto in = r.Bind<zucommon::model::GetData>();
-    const std::string id = zucommon::util::TrimSpace(in.ID);
+    const std::string id = TrimSpaces(in.ID);
     return Reply::Ok(services::MasterGet(r.Db(), Warehouse(), id, in.Code));
 }
 

@@ -86,6 +86,7 @@ const services::ListDef& WarehouseV2ListDef() {
                     {"mobile"},
                     {"state", "int"},
                     {"regions", "string_slice"}},
+        .malformed_tag_is_none = true,
         .unknown_outfields = services::OutFieldRule::kOutputItems,
         .pass_rawoutfields = true,
         .raw_carried = {"code", "name"},

@@ -708,6 +708,72 @@ constexpr FamilyMember kFamilyMembers[] = {
     {"customer_base_tag", "foreground_color", Reading::kLooseText},
     {"customer_base_tag", "filled", Reading::kLoose},
     {"customer_base_tag", "state", Reading::kLoose},
+    // Delivery addresses: the customer and the number, the address's key, as texts (a key that
+    // was sent is never read as none); its other texts as texts, numbers and other scalars
+    // converted and a list or an object empty. The warehouse's further texts alike, and the one
+    // name of the customer groups and sorts, the wholesale salesmen and the modes.
+    {"customer_address.add", "customer_id", Reading::kText},
+    {"customer_address.add", "address_id", Reading::kText},
+    {"customer_address", "address", Reading::kLooseText},
+    {"customer_address", "consignee", Reading::kLooseText},
+    {"customer_address", "consignee_address", Reading::kLooseText},
+    {"customer_address", "mobile", Reading::kLooseText},
+    {"warehouse", "tel", Reading::kLooseText},
+    {"warehouse", "address", Reading::kLooseText},
+    {"warehouse", "company_id", Reading::kLooseText},
+    {"warehouse", "mobile", Reading::kLooseText},
+    {"warehouse", "province", Reading::kLooseText},
+    {"warehouse", "city", Reading::kLooseText},
+    {"warehouse", "district", Reading::kLooseText},
+    {"warehouse", "location_code", Reading::kLooseText},
+    {"warehouse", "avatar_url", Reading::kLooseText},
+    {"warehouse", "static_file_id", Reading::kLooseText},
+    {"customer_group", "name", Reading::kLooseText},
+    {"customer_sort", "name", Reading::kLooseText},
+    {"pf_salesman", "name", Reading::kLooseText},
+    {"mode", "name", Reading::kLooseText},
+    // Their lists, from the filter tables: texts cast to text, the creation days as days, the region
+    // ids as an id table; the customer list's switches cast to flags (a value that is no flag is no).
+    {"customer_address.list", "keywords", Reading::kLooseText},
+    {"customer_address.list", "customer_id", Reading::kLooseText},
+    {"customer_address.list", "address_id", Reading::kLooseText},
+    {"company.list", "keywords", Reading::kLooseText},
+    {"company.list", "code", Reading::kLooseText},
+    {"company.list", "name", Reading::kLooseText},
+    {"company.list", "tel", Reading::kLooseText},
+    {"company_v2.list", "keywords", Reading::kLooseText},
+    {"company_v2.list", "code", Reading::kLooseText},
+    {"company_v2.list", "name", Reading::kLooseText},
+    {"company_v2.list", "tel", Reading::kLooseText},
+    {"warehouse.list", "keywords", Reading::kLooseText},
+    {"warehouse.list", "code", Reading::kLooseText},
+    {"warehouse.list", "name", Reading::kLooseText},
+    {"warehouse.list", "contact", Reading::kLooseText},
+    {"warehouse.list", "tel", Reading::kLooseText},
+    {"warehouse.list", "mobile", Reading::kLooseText},
+    {"warehouse.list", "created_begin", Reading::kDay},
+    {"warehouse.list", "created_end", Reading::kDay},
+    {"warehouse_v2.list", "keywords", Reading::kLooseText},
+    {"warehouse_v2.list", "code", Reading::kLooseText},
+    {"warehouse_v2.list", "name", Reading::kLooseText},
+    {"warehouse_v2.list", "contact", Reading::kLooseText},
+    {"warehouse_v2.list", "tel", Reading::kLooseText},
+    {"warehouse_v2.list", "mobile", Reading::kLooseText},
+    {"warehouse_v2.list", "regions", Reading::kIds},
+    {"customer_group.list", "keywords", Reading::kLooseText},
+    {"customer_group.list", "name", Reading::kLooseText},
+    {"customer_sort.list", "keywords", Reading::kLooseText},
+    {"customer_sort.list", "name", Reading::kLooseText},
+    {"pf_salesman.list", "keywords", Reading::kLooseText},
+    {"pf_salesman.list", "name", Reading::kLooseText},
+    {"pf_salesman_v2.list", "keywords", Reading::kLooseText},
+    {"pf_salesman_v2.list", "name", Reading::kLooseText},
+    {"mode.list", "keywords", Reading::kLooseText},
+    {"mode.list", "name", Reading::kLooseText},
+    {"customer.list", "created_begin", Reading::kDay},
+    {"customer.list", "show_receivable_money", Reading::kLoose},
+    {"customer.list", "show_nonaccess_days", Reading::kLoose},
+    {"customer.list", "show_tags", Reading::kLoose},
 };
 
 // The members of a bill's goods line (`detail`) and of each of the line's cells, as the bills' line
@@ -1154,8 +1220,9 @@ constexpr std::string_view kPlainRecords[] = {
     R"("price":50,"quantity":1,"detail":[{"color_id":"ZC0000001","size_id":"Z1","quantity":1}]}])",
 };
 
-// The plain records of the goods-bill adds that take more than the plain records above name: the
-// add's own route and the record it is tried with first, so that its goods line is walked too.
+// The plain records of the adds (the goods bills' above all) that take more than the plain records
+// above name: the add's own route and the record it is tried with first, so that its goods line is
+// walked too.
 // `setup` is what the stand-in data lacks for it, written before the record is tried.
 struct BillRecord {
     std::string_view route;  // "/purchase_return_batch.add"
@@ -1168,6 +1235,8 @@ constexpr BillRecord kBillRecords[] = {
      "update dbo.Goods set Supply_No = 'ZV0000001' where Goods_No = 'ZG0000001'",
      R"("warehouse_id":"ZW0000001","bill_date":"2030-05-02","detail":[{"goods_id":"ZG0000001","price":50,)"
      R"("detail":[{"color_id":"ZC0000001","size_id":"Z1","quantity":1}]}])"},
+    // A delivery address names its customer and its number.
+    {"/customer_address.add", "", R"("customer_id":"ZT0000004","address_id":"@","address":"@")"},
 };
 
 // Cases that fail today in subsystems whose readings other changes build: route, member, value
@@ -1662,7 +1731,7 @@ protected:
                 std::vector<std::string_view> records;
                 for (const BillRecord& b : kBillRecords)
                     if (add->first.ends_with(b.route)) {
-                        Db().Exec(std::string(b.setup));
+                        if (!b.setup.empty()) Db().Exec(std::string(b.setup));
                         records.push_back(b.record);
                     }
                 records.insert(records.end(), std::begin(kPlainRecords), std::end(kPlainRecords));
@@ -2277,10 +2346,16 @@ TEST_F(MemberReadingsTsql, TheSharedPagedListsTakeAMalformedTagAsNone) {
     const RouteMap table = BuildPostTable(handler::AllPostTables());
     const std::string session = LogIn(erpscale::kScaleUser);
     const std::string tags[] = {"ab-c", "a b", "x';drop table t--", std::string(31, 'a')};
-    for (const char* list : {"/user.list", "/perm_role.list", "/shop.list", "/salesman.list", "/brand.list",
-                             "/balance_account.list", "/payway.list", "/fee_item.list", "/freight_mode.list",
-                             "/region.list", "/return_mode.list", "/goods_base_category.list",
-                             "/purchase_inbound.list", "/purchase_outbound_return.list"})
+    for (const char* list :
+         {"/user.list", "/perm_role.list", "/shop.list", "/salesman.list", "/brand.list",
+          "/balance_account.list", "/payway.list", "/fee_item.list", "/freight_mode.list", "/region.list",
+          "/return_mode.list", "/goods_base_category.list", "/purchase_inbound.list",
+          "/purchase_outbound_return.list",
+          // The master-data lists of both generations.
+          "/customer.list", "/customer_v2.list", "/warehouse.list", "/warehouse_v2.list", "/company.list",
+          "/company_v2.list", "/customer_base_category.list", "/customer_base_tag.list",
+          "/customer_address.list", "/customer_group.list", "/customer_sort.list", "/pf_salesman.list",
+          "/pf_salesman_v2.list", "/mode.list"})
         for (const std::string& tag : tags) {
             const std::string path = "/vantoq" + std::string(list);
             const Outcome o =
@@ -2290,6 +2365,47 @@ TEST_F(MemberReadingsTsql, TheSharedPagedListsTakeAMalformedTagAsNone) {
             EXPECT_TRUE(extra.at("reset").as_bool()) << list << " " << tag;
             EXPECT_EQ(extra.at("rpttag").as_string().size(), 32u) << list << " " << tag;
         }
+}
+
+// The master-data lists whose procedures keep ten characters of a creation day read a longer day
+// by its first ten; the gets of one master record take the blanks, and only the blanks, from
+// around the id they are sent.
+TEST_F(MemberReadingsTsql, TheMasterDataListsCountTenCharactersOfADayAndTheirGetsTrimOnlyBlanks) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::string session = LogIn(erpscale::kScaleUser);
+    const auto post = [&](const std::string& path, const std::string& body) {
+        return Send(table.at("/vantoq" + path), "/vantoq" + path, body, session);
+    };
+    for (const char* list : {"/warehouse.list", "/customer.list", "/customer_v2.list",
+                             "/customer_base_category.list", "/customer_base_tag.list"})
+        for (const char* key : {"created_begin", "created_end"})
+            for (const FirstTenCase& c : kFirstTenDays) {
+                const Outcome o = post(
+                    list, R"({"filter":{")" + std::string(key) + R"(":")" + std::string(c.day) + R"("}})");
+                EXPECT_EQ(o.errcode, c.errcode) << list << " " << key << " " << c.day << " " << o.body;
+                if (c.errcode == 400) EXPECT_EQ(o.errmsg, "无效的日期格式: " + std::string(key));
+            }
+    ASSERT_EQ(post("/customer_address.add",
+                   R"({"fields":[],"data":{"customer_id":"ZT0000004","address_id":"T1","address":"x"}})")
+                  .errcode,
+              0);
+    ASSERT_EQ(post("/company.add", R"({"fields":[],"data":{"code":"TQ1","name":"TQ1"}})").errcode, 0);
+    struct Get {
+        const char* path;
+        const char* id;
+        const char* missing;  // the reply to an id that names nothing
+    };
+    for (const Get& g : {Get{"/warehouse.get", "ZW0000001", R"("仓库信息不存在")"},
+                         Get{"/company.get", "TQ1", R"("公司信息不存在")"},
+                         Get{"/customer.get", "ZT0000004", R"("客户信息不存在")"},
+                         Get{"/customer_address.get", "ZT0000004:==:T1", R"("data":null)"}}) {
+        const Outcome blanks = post(g.path, R"({"id":"  )" + std::string(g.id) + R"( "})");
+        EXPECT_EQ(blanks.errcode, 0) << g.path << " " << blanks.body;
+        EXPECT_NE(blanks.body.find(R"("id":")" + std::string(g.id) + "\""), std::string::npos)
+            << g.path << " " << blanks.body;
+        const Outcome tab = post(g.path, R"({"id":"\t)" + std::string(g.id) + R"("})");
+        EXPECT_NE(tab.body.find(g.missing), std::string::npos) << g.path << " " << tab.body;
+    }
 }
 
 template <class SliceIndex>
