@@ -17,6 +17,7 @@ constexpr services::DictDef kGoodsBaseXingzhi{
     .procedure = "p_goods_base_xingzhi_list",
     .generation = services::DictGeneration::kSecond,
     .has_some = true,
+    .malformed_tag_is_none = true,
 };
 
 }  // namespace

@@ -14,6 +14,7 @@ constexpr services::DictDef kGoodsSizeType{
     .procedure = "p_goods_size_type_list",
     .generation = services::DictGeneration::kSecond,
     .has_detail = false,
+    .malformed_tag_is_none = true,
 };
 
 }  // namespace

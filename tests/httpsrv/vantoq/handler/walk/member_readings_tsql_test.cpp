@@ -2355,7 +2355,7 @@ TEST_F(MemberReadingsTsql, TheSharedPagedListsTakeAMalformedTagAsNone) {
           "/customer.list", "/customer_v2.list", "/warehouse.list", "/warehouse_v2.list", "/company.list",
           "/company_v2.list", "/customer_base_category.list", "/customer_base_tag.list",
           "/customer_address.list", "/customer_group.list", "/customer_sort.list", "/pf_salesman.list",
-          "/pf_salesman_v2.list", "/mode.list"})
+          "/pf_salesman_v2.list", "/mode.list", "/goods_base_xingzhi.list", "/goods_size_type.list"})
         for (const std::string& tag : tags) {
             const std::string path = "/vantoq" + std::string(list);
             const Outcome o =
