@@ -200,11 +200,10 @@ struct BillSave {
     std::string user_id;
 };
 
-/// Runs a bill save in one transaction, as `save.user_id` (RunBillWrite): size count, the named records
-/// and the user, the named sources, source holds,
-/// work tables, claim
-/// (set), number (add), header, old lines removed (set), new lines, `after_lines`, and with `post` the kind's
-/// audit closings and the audit. A transaction chosen as a deadlock victim runs once more
+/// Runs a bill save in one transaction, as `save.user_id` (RunBillWrite): size count, the named
+/// records and the user, the named sources, source holds, work tables, claim (set), number (add),
+/// header, old lines removed (set), new lines, `after_lines`, and with `post` the kind's audit
+/// closings and the audit. A transaction chosen as a deadlock victim runs once more
 /// (common::dbutil::RunTransaction), so the callbacks assign what they keep rather than add to it.
 /// Returns the bill number. A set is refused for an id that no bill of the kind has and for an
 /// audited bill, with the kind's texts (RequireUnpostedBill). Any failure
