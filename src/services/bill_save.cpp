@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 
 #include "common/config/config.h"
 #include "common/dbutil/column_widths.h"
@@ -601,11 +602,18 @@ void StoreFoundCodes(Session& tx, const BillKind& kind, std::string_view id, con
     }
 }
 
+std::vector<NamedRecord> WithWriter(std::string_view user, const std::vector<NamedRecord>& names) {
+    if (user.empty()) throw std::logic_error("a bill write without its user");
+    std::vector<NamedRecord> held = names;
+    held.push_back({NamedKind::kUser, std::string(user)});
+    return held;
+}
+
 std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save) {
     const int n = dbutil::GetSizeCount(db);
-    // The records the bill names first (RunBillWrite), then its sources, then the claim below and
-    // every number: every writer takes them in this order.
-    return RunBillWrite(db, save.names, [&](dbutil::Tx& tx, const FoundNames& found) {
+    // The records the bill names and its user first (RunBillWrite), then its sources, then the
+    // claim below and every number: every writer takes them in this order.
+    return RunBillWrite(db, save.user_id, save.names, [&](dbutil::Tx& tx, const FoundNames& found) {
         const std::vector<std::string> sources = HoldNamedSources(tx, kind, save.sources);
         if (save.hold_sources) save.hold_sources(tx);
         const bool add = save.id.empty();

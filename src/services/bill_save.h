@@ -194,31 +194,42 @@ struct BillSave {
     /// with what the holds found of `names`: the codes the rows it writes store (pay rows …).
     std::function<void(common::dbutil::Session& tx, const std::string& id, const FoundNames& found)>
         after_lines;
-    bool post = false;    // audit in the same transaction (PostBill)
-    std::string user_id;  // PostUser when posting
+    bool post = false;  // audit in the same transaction (PostBill)
+    /// The request's user: the maker or changer the header stores (Operator, Modi_Operator) and
+    /// PostUser when posting, held with the named records (RunBillWrite).
+    std::string user_id;
 };
 
-/// Runs a bill save in one transaction: size count, the named records, the named sources, source holds,
-/// work tables, claim
-/// (set), number (add), header, old lines removed (set), new lines, `after_lines`, and with `post` the kind's
-/// audit closings and the audit. A transaction chosen as a deadlock victim runs once more
+/// Runs a bill save in one transaction, as `save.user_id` (RunBillWrite): size count, the named
+/// records and the user, the named sources, source holds, work tables, claim (set), number (add),
+/// header, old lines removed (set), new lines, `after_lines`, and with `post` the kind's audit
+/// closings and the audit. A transaction chosen as a deadlock victim runs once more
 /// (common::dbutil::RunTransaction), so the callbacks assign what they keep rather than add to it.
 /// Returns the bill number. A set is refused for an id that no bill of the kind has and for an
 /// audited bill, with the kind's texts (RequireUnpostedBill). Any failure
 /// rolls everything back. Throws DbError or Error.
 std::string SaveBill(common::dbutil::Db& db, const BillKind& kind, const BillSave& save);
 
+/// The records a bill write of `user` holds: `names` and the user, who is the bill's maker, changer
+/// or poster (Operator, Modi_Operator, PostUser), so that the user's delete or change of code waits
+/// for the bill or goes first. std::logic_error for an empty user: every bill write has one.
+std::vector<NamedRecord> WithWriter(std::string_view user, const std::vector<NamedRecord>& names);
+
 /// The one transaction of a bill write that is no SaveBill (a delete, a state change, a money
-/// bill, a derived bill): common::dbutil::RunTransaction, with its deadlock retry and busy text,
-/// holding `names` first (HoldNamedRecords), then the goods dimension shared (HoldGoodsStructure:
-/// every bill write may write lines, size rows or stock naming goods and colours), then `body`,
-/// which takes its sources, its bill and its numbers in that order. `body` takes the transaction,
-/// or the transaction and what the hold found of `names` (FoundNames: the codes its rows store,
-/// so that no record is looked up again). `body` assigns what it keeps, as it may run twice.
+/// bill, a derived bill), by the request's user `user`: common::dbutil::RunTransaction, with its
+/// deadlock retry and busy text, holding `names` and the user first (HoldNamedRecords of
+/// WithWriter: a user who is gone is refused with the user's not-found text), then the goods
+/// dimension shared (HoldGoodsStructure: every bill write may write lines, size rows or stock
+/// naming goods and colours), then `body`, which takes its sources, its bill and its numbers in
+/// that order. `body` takes the transaction, or the transaction and what the hold found of `names`
+/// (FoundNames: the codes its rows store, so that no record is looked up again). `body` assigns
+/// what it keeps, as it may run twice.
 template <class F>
-auto RunBillWrite(common::dbutil::Db& db, const std::vector<NamedRecord>& names, F&& body) {
+auto RunBillWrite(common::dbutil::Db& db, std::string_view user, const std::vector<NamedRecord>& names,
+                  F&& body) {
+    const std::vector<NamedRecord> held = WithWriter(user, names);
     return common::dbutil::RunTransaction(db, [&](common::dbutil::Tx& tx) {
-        const FoundNames found = HoldNamedRecords(tx, names);
+        const FoundNames found = HoldNamedRecords(tx, held);
         HoldGoodsStructure(tx);
         if constexpr (std::is_invocable_v<F&, common::dbutil::Tx&, const FoundNames&>)
             return body(tx, found);

@@ -85,7 +85,7 @@ std::string SaveCustomerReturn(dbutil::Db& db, const ReturnSave& save) {
     // never goes into a warehouse that is not there, nor stays beside a rename of it.
     const std::vector<NamedRecord> names{{NamedKind::kWarehouse, h.warehouse_id},
                                          {NamedKind::kCustomer, customer}};
-    return RunBillWrite(db, names, [&](dbutil::Tx& tx, const FoundNames& found) {
+    return RunBillWrite(db, save.user_id, names, [&](dbutil::Tx& tx, const FoundNames& found) {
         const std::vector<NamedSource> sources{{"DealereturnID", h.return_id}};
         const std::vector<std::string> found_sources = HoldNamedSources(tx, kind, sources);
         const bool add = save.id.empty();
@@ -229,7 +229,7 @@ std::string AuditCustomerReturn(
     dbutil::Db& db, std::string_view id, std::string_view user_id, bool rebuild_lines,
     const std::function<void(dbutil::Session&, const std::string&)>& before_commit) {
     const int n = dbutil::GetSizeCount(db);
-    return RunBillWrite(db, {}, [&](dbutil::Tx& tx) {
+    return RunBillWrite(db, user_id, {}, [&](dbutil::Tx& tx) {
         // The places its stock moves first, as the save holds them.
         HoldBillPlaces(tx, Kind(), id);
         // Posted once, and only while the return stands: the row count decides against an audit,

@@ -70,6 +70,10 @@ protected:
             "insert into Customer(Customer_ID,abbrev,Mathod) "
             "values('C1','批发一','批发'),('C2','自营二','自营')");
         db().Exec("insert into Warehouse(Warehouse_No) values('W1')");
+        // The user the bills are made by, held by every save as the records a bill names are.
+        db().Exec(
+            "if not exists (select 1 from dbo.[Right] where UserNo = 'u1') "
+            "insert into dbo.[Right](UserNo,UserName) values('u1','u1')");
         db().Exec("delete from DictColor");
         db().Exec("insert into DictColor(ColorID,Color) values('RED',N'红'),('BLU',N'蓝'),('GRN',N'绿')");
         testsupport::GiveGoodsEveryColour(db());

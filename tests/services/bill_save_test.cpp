@@ -1,6 +1,7 @@
 #include "services/bill_save.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -63,15 +64,17 @@ protected:
         db.On("^update a set a.order_index=b.id");
     }
 
-    // What a save of a new delivery (number D000000007) runs before its header.
+    // What a save of a new delivery (number D000000007) by user U1 runs before its header.
     void NewDeliveryNumbered() {
         db.On(R"(^select max\(SizeCount\))").Return(Rows({{"count", "int"}}).Add(2));
         db.On("sp_getapplock").Return(Rows({{"r", "int"}}).Add(0));
+        db.OnSql(kUserLookup).Return(Rows({{"text1", "varchar"}}).Add("U1"));
         WorkTables();
         db.On("^select upper\\(ltrim").Return(Rows({{"zone", "varchar"}}));
         db.On("^exec pn_GetMaxBillIdByCustomerID").Output("MaxBillID", "D000000007");
     }
 
+    static constexpr const char* kUserLookup = "select rtrim(UserNo) text1 from [Right] where UserNo = ?";
     common::config::Config config_;
     FakeDb db;
 };
@@ -275,6 +278,7 @@ TEST_F(BillSaveTest, AFailureHalfWayRollsTheWholeSaveBack) {
     db.On("^insert into \\[DeliveryDetail\\]").Fail("String or binary data would be truncated.");
 
     BillSave save;
+    save.user_id = "U1";
     save.lines = GoodsLinesFromJson(
         Parse(R"([{"goods_id":"G1","price":1,"detail":[{"color_id":"RED","size_id":"M","quantity":1}]}])"));
     save.write_header = [](common::dbutil::Session& tx, const std::string& id) {
@@ -302,6 +306,7 @@ TEST_F(BillSaveTest, ANamedRecordIsLookedUpOnceAndEveryRowStoresItsCode) {
     db.On("^insert into Payment\\(");
 
     BillSave save;
+    save.user_id = "U1";
     save.lines = GoodsLinesFromJson(
         Parse(R"([{"goods_id":"G1","price":1,"detail":[{"color_id":"RED","size_id":"M","quantity":1}]}])"));
     save.names = {{NamedKind::kCustomer, "c1 "}};
@@ -315,11 +320,44 @@ TEST_F(BillSaveTest, ANamedRecordIsLookedUpOnceAndEveryRowStoresItsCode) {
     };
     SaveBill(db, GetBillKind("sale_outbound"), save);
     EXPECT_EQ(db.All("from Customer where Customer_ID = ?").size(), 1u);
+    // The user the save is made by is held with the customer and found under its hold, once, all
+    // before the number: the holds are one per scope, in the order of the scopes' names, then the
+    // goods dimension's.
+    const auto st = db.Statements();
+    std::vector<std::string> holds;
+    for (const auto& s : st)
+        if (s.sql.find("sp_getapplock") != std::string::npos)
+            holds.push_back(s.args[0].text() + s.args[1].text());
+    EXPECT_THAT(holds,
+                ElementsAre("vantoq:key:dbo.Customer.Customer_ID:c1 ", "vantoq:key:dbo.[Right].UserNo:U1",
+                            "vantoq:key:vantoq:goods-structure:*"));
+    const auto at = [&](std::string_view sql) {
+        return std::find_if(st.begin(), st.end(),
+                            [&](const auto& s) { return s.sql.find(sql) != std::string::npos; }) -
+               st.begin();
+    };
+    EXPECT_EQ(db.All(kUserLookup).size(), 1u);
+    EXPECT_LT(at(kUserLookup), at("pn_GetMaxBillIdByCustomerID"));
     EXPECT_THAT(db.Only("update [Delivery] set").args, ElementsAre("C1", "D000000007", "c1 "));
     const auto pay = db.Only("insert into Payment(").args;
     EXPECT_EQ(std::count(pay.begin(), pay.end(), Value("C1")), 1);
     EXPECT_EQ(std::count(pay.begin(), pay.end(), Value("c1 ")), 0);
     EXPECT_THAT(db.Events(), ElementsAre("begin", "commit"));
+}
+
+// A user deleted between its session check and the save is refused with the user's not-found
+// text, under its hold and before any number; every write names its user.
+TEST_F(BillSaveTest, AUserWhoIsGoneIsRefusedBeforeAnyNumber) {
+    db.On(R"(^select max\(SizeCount\))").Return(Rows({{"count", "int"}}).Add(2));
+    db.On("sp_getapplock").Return(Rows({{"r", "int"}}).Add(0));
+    db.OnSql(kUserLookup).Return(Rows({{"text1", "varchar"}}));
+    BillSave save;
+    save.user_id = "U9";
+    EXPECT_EQ(ErrorText([&] { SaveBill(db, GetBillKind("sale_outbound"), save); }), "员工[U9]不存在");
+    EXPECT_THAT(db.Events(), ElementsAre("begin", "rollback"));
+    EXPECT_TRUE(db.All("pn_GetMaxBillIdByCustomerID").empty());
+    save.user_id.clear();
+    EXPECT_THROW(SaveBill(db, GetBillKind("sale_outbound"), save), std::logic_error);
 }
 
 TEST_F(BillSaveTest, SetOfAnUnknownBillAndSecondAuditAreRefused) {
@@ -338,10 +376,12 @@ TEST_F(BillSaveTest, SetOfAnUnknownBillAndSecondAuditAreRefused) {
             r.sets.push_back(rows);
             return r;
         });
+    db.OnSql(kUserLookup).Return(Rows({{"text1", "varchar"}}).Add("U1"));
     for (auto [id, text] : {std::pair<const char*, const char*>{"D9", "出货单[D9]不存在"},
                             {"D8", "出货单已经审核过了，不能被修改"}}) {
         BillSave save;
         save.id = id;
+        save.user_id = "U1";
         db.ClearRecords();
         EXPECT_EQ(ErrorText([&] { SaveBill(db, GetBillKind("sale_outbound"), save); }), text);
         EXPECT_THAT(db.Events(), ElementsAre("begin", "rollback"));

@@ -337,7 +337,7 @@ Reply MoneyBillAdd(Request& r, const MoneyBill& bill) {
     const auto party = PartyOf(kind, in.party, in.company);
     const auto sources = SourcesOf(kind, in, req.Data);
     const std::string id =
-        services::RunBillWrite(db, party, [&](dbutil::Tx& tx, const services::FoundNames& found) {
+        services::RunBillWrite(db, r.UserID(), party, [&](dbutil::Tx& tx, const services::FoundNames& found) {
             const auto found_sources = services::HoldNamedSources(tx, kind, sources);
             const std::string number = services::InsertMoneyRow(tx, kind, row);
             services::StoreFoundCodes(tx, kind, number, found);
@@ -380,7 +380,7 @@ Reply MoneyBillSet(Request& r, const MoneyBill& bill) {
     services::AttachmentFileMoves moves;
     const auto party = PartyOf(kind, in.party, in.company);
     const auto sources = SourcesOf(kind, in, req.Data);
-    services::RunBillWrite(db, party, [&](dbutil::Tx& tx, const services::FoundNames& found) {
+    services::RunBillWrite(db, r.UserID(), party, [&](dbutil::Tx& tx, const services::FoundNames& found) {
         const auto found_sources = services::HoldNamedSources(tx, kind, sources);
         if (!head.empty())
             services::ChangeUnpostedBill(tx, kind,
@@ -402,7 +402,7 @@ Reply MoneyBillDel(Request& r, const MoneyBill& bill) {
     auto& db = r.Db();
     services::RequireUnpostedBill(db, kind, req.ID, services::BillOp::kDel);
     CheckWarehouseRetail(db, bill, req.ID);
-    services::RunBillWrite(db, {}, [&](dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), {}, [&](dbutil::Tx& tx) {
         // Held as what names it holds it, refused while a pending application names it, and its
         // own rows with it.
         services::DeleteBill(tx, kind, req.ID);
@@ -536,7 +536,7 @@ Reply MoneyMultipayAdd(Request& r, MultipayParty party) {
         customer ? std::vector<services::NamedSource>{{"SortingID", text("sale_distribute_id")},
                                                       {"DeliveryID", text("sale_outbound_id")}}
                  : std::vector<services::NamedSource>{};
-    services::RunBillWrite(db, named, [&](dbutil::Tx& tx, const services::FoundNames& found) {
+    services::RunBillWrite(db, r.UserID(), named, [&](dbutil::Tx& tx, const services::FoundNames& found) {
         const std::vector<std::string> sale_found = services::HoldNamedSources(tx, pay_kind, sale_bills);
         for (const MultipayEntry& entry : lines) {
             const std::string& id = entry.id;

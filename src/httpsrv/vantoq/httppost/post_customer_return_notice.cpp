@@ -216,7 +216,7 @@ Reply CustomerReturnNoticeDel(Request& r) {
     r.Require(kNoticeModule, services::rule::kDel, "删除");
     auto& db = r.Db();
     services::RequireUnpostedBill(db, NoticeKind(), in.ID, services::BillOp::kDel);
-    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), {}, [&](common::dbutil::Tx& tx) {
         // The conditional delete decides: an audit that got in first keeps its notice.
         services::DeleteBill(tx, NoticeKind(), in.ID);
     });
@@ -229,7 +229,7 @@ Reply CustomerReturnNoticeState(Request& r) {
     r.Require(kNoticeModule, services::rule::kState1, "审核");
     auto& db = r.Db();
     services::RequireUnpostedBill(db, NoticeKind(), in.ID, services::BillOp::kState);
-    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), {}, [&](common::dbutil::Tx& tx) {
         // The notice moves no stock: the posting alone, of two audits at once only one.
         services::AuditBill(tx, NoticeKind(), in.ID, r.UserID(), 0);
     });

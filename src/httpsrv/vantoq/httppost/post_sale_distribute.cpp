@@ -438,7 +438,7 @@ struct ChangePriceData {
 void SetFlag(Request& r, std::string_view id, int flag) {
     auto& db = r.Db();
     RequireBill(db, id);
-    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), {}, [&](common::dbutil::Tx& tx) {
         tx.Exec("update Sorting set Flag = ? where SortingID = ?", flag, id);
         SysLog(r, tx, "完成", std::string(id));
     });
@@ -493,7 +493,7 @@ Reply SaleDistributeDel(Request& r) {
     auto& db = r.Db();
     r.RequireAny(kModules, rule::kDel);
     services::RequireUnpostedBill(db, Kind(), in.ID, services::BillOp::kDel);
-    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), {}, [&](common::dbutil::Tx& tx) {
         // The conditional delete decides: an audit that got in first keeps its bill.
         services::DeleteBill(tx, Kind(), in.ID);
         tx.Exec("delete from " + dbutil::FullTableName("sale_distribute") + " where id = ?", in.ID);
@@ -512,7 +512,7 @@ Reply SaleDistributeState(Request& r) {
     const bool old_erp = !dbutil::IsVersionMq();
 
     std::string outbound_id, customer, warehouse;
-    services::RunBillWrite(db, {}, [&](dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), {}, [&](dbutil::Tx& tx) {
         // The bill is the source of the outbound bills that name it (and of the one this audit may
         // make): its hold comes first, before the posting update and every number.
         services::HoldSourceBill(tx, "Sorting", {in.ID});
@@ -603,7 +603,7 @@ Reply SaleDistributeChangePrice(Request& r) {
     const double old_price = old.empty() ? 0 : old[0].Double("price");
     const std::string new_price = PlainNumber(in.Price);
 
-    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), {}, [&](common::dbutil::Tx& tx) {
         // Re-checked under the bill's hold as a source, which every outbound bill naming it takes
         // first: an outbound bill made meanwhile keeps its prices.
         services::HoldSourceBill(tx, "Sorting", {in.ID});

@@ -319,7 +319,7 @@ Reply SaleInboundReturnDel(Request& r) {
     r.RequireAny(kModules, services::rule::kDel);
     services::RequireUnpostedBill(db, services::GetBillKind("sale_inbound_return"), id,
                                   services::BillOp::kDel);
-    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), {}, [&](common::dbutil::Tx& tx) {
         services::DeleteCustomerReturn(tx, id);
         services::DelBillAttachments(tx, services::GetBillKind("sale_inbound_return").attachment_type, id);
         httpbase::MorvaySysLogAddBase(&r.Http(), tx, LogEntry(r.UserID(), "删除", id));

@@ -501,7 +501,7 @@ Reply SaleOutboundDel(Request& r) {
     services::RequireUnpostedBill(db, Kind(), in.ID, services::BillOp::kDel);
     CheckAuditPayDatas(db, in.ID);
     const bool retail = Custom().mq_warehouse_retail;
-    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), {}, [&](common::dbutil::Tx& tx) {
         // The header goes first, only while unposted, then its goods and size rows.
         services::DeleteBill(tx, Kind(), in.ID);
         tx.Exec("delete from " + dbutil::FullTableName("sale_outbound") + " where id = ?", in.ID);
@@ -530,7 +530,7 @@ Reply SaleOutboundState(Request& r) {
     const int n = dbutil::GetSizeCount(db);
 
     std::string shop_receipt;
-    services::RunBillWrite(db, {}, [&](dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), {}, [&](dbutil::Tx& tx) {
         // The bill is the source of the shop receipts that name it (and of the one this audit may
         // make): its hold comes after the warehouse the audit moves stock at, which every bill
         // writer holds first, and before the posting update and every number.

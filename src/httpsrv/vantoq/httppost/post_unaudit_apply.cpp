@@ -227,7 +227,7 @@ Reply UnauditApplyAdd(Request& r) {
     const std::string kind_name = UnauditApplyGetBillType(db, values.bill_type_id);
     r.Require(kPermUnauditApply, services::rule::kAdd);
 
-    const std::string id = services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+    const std::string id = services::RunBillWrite(db, r.UserID(), {}, [&](common::dbutil::Tx& tx) {
         const std::string bill = HeldBillOf(tx, values.bill_type_id, values.bill_code);
         const std::string number = dbutil::GetNewBillID(tx, "F", "UnPostApply", "UnPostApplyID");
         tx.Exec(sql::kUnauditApplyInsert, number, r.UserID(), kind_name, bill, values.remark.value_or(""));
@@ -247,7 +247,7 @@ Reply UnauditApplySet(Request& r) {
     const auto processed = ProcessedAt(db, in.ID);
     if (!processed) throw Error(std::string(kUnauditApplyNotFoundText));
     if (!processed->empty()) throw Error("反审核申请单已经处理过了，不能修改");
-    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), {}, [&](common::dbutil::Tx& tx) {
         const std::string bill = HeldBillOf(tx, values.bill_type_id, values.bill_code);
         // Still pending when written: an application processed meanwhile keeps what it was processed as.
         const int64_t n = tx.Exec(
@@ -269,7 +269,7 @@ Reply UnauditApplyDel(Request& r) {
     const auto processed = ProcessedAt(db, in.ID);
     if (!processed) return Reply::Null();
     if (!processed->empty()) throw Error("反审核申请单已经处理过了，不能被删除");
-    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), {}, [&](common::dbutil::Tx& tx) {
         const int64_t n =
             tx.Exec("delete from dbo.UnPostApply where UnPostApplyID = ? and UnPostedDate is null", in.ID);
         if (n == 0 && ProcessedAt(tx, in.ID)) throw Error("反审核申请单已经处理过了，不能被删除");

@@ -123,7 +123,7 @@ Reply WarehouseMoveInState(Request& r) {
     StockBillAuditGuards(r, Kind(), kPerm, in.ID, in.State);
     auto& db = r.Db();
     const int n = dbutil::GetSizeCount(db);
-    services::RunBillWrite(db, {}, [&](dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), {}, [&](dbutil::Tx& tx) {
         services::AuditBill(tx, Kind(), in.ID, r.UserID(), n);
         // Read after the posting update: the warehouse the audit moved the goods into.
         const std::string warehouse =

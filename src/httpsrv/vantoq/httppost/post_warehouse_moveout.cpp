@@ -153,7 +153,7 @@ Reply WarehouseMoveOutState(Request& r) {
     const bool auto_movein = services::GetOptionSettingContentBool(db, "warehouse_moveout_auto_movein");
     const bool labels = common::config::ReadConfig().custom.use_goods_label;
     if (labels && auto_movein) throw zucommon::util::Error(std::string(kNoAutoMoveInWithLabels));
-    services::RunBillWrite(db, {}, [&](dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), {}, [&](dbutil::Tx& tx) {
         // The warehouse the audit moves stock at first, as every bill writer holds it; then the
         // transfer-out as the source of the transfer-in this audit makes, before the posting
         // update and the transfer-in's number, as a transfer-in's save naming it takes it.

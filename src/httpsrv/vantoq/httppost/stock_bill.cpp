@@ -278,7 +278,7 @@ Reply DeleteStockBill(Request& r, std::string_view kind_name, std::string_view p
     auto& db = r.Db();
     r.Require(perm_id, services::rule::kDel);
     services::RequireUnpostedBill(db, kind, in.ID, services::BillOp::kDel);
-    services::RunBillWrite(db, {}, [&](dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), {}, [&](dbutil::Tx& tx) {
         // The source's hold comes first (before the claim, as every writer takes it); the source is
         // read again under the claim, so that no set or audit changes the bill between the two.
         const std::string held = source ? StoredSource(tx, kind, *source, in.ID) : std::string();
@@ -326,7 +326,8 @@ Reply StockBillState(Request& r, std::string_view kind_name, std::string_view pe
     StockBillAuditGuards(r, kind, perm_id, in.ID, in.State);
     auto& db = r.Db();
     const int n = dbutil::GetSizeCount(db);
-    services::RunBillWrite(db, {}, [&](dbutil::Tx& tx) { services::AuditBill(tx, kind, in.ID, r.UserID(), n); });
+    services::RunBillWrite(db, r.UserID(), {},
+                           [&](dbutil::Tx& tx) { services::AuditBill(tx, kind, in.ID, r.UserID(), n); });
     return Reply::Ok();
 }
 

@@ -289,7 +289,7 @@ void RunUnaudit(Db& db, const UnauditDef& def, std::string_view user_id, std::st
         def.posted_time && dbutil::HasColumnOnce(db, "dbo", def.table, "PostedTime");
     const int size_count = def.stock ? dbutil::GetSizeCount(db) : 0;
 
-    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+    services::RunBillWrite(db, user_id, {}, [&](common::dbutil::Tx& tx) {
         // The bill as the source of others, held as every save naming it holds it: a bill saved
         // beside this un-audit naming it is seen by the tests made again here.
         if (!def.bill_kind.empty()) services::HoldAsSource(tx, services::GetBillKind(def.bill_kind), bill_no);

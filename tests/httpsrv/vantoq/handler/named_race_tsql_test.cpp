@@ -93,6 +93,15 @@ struct NamedRow {
     // The route changes a bill that already names the record (the audit of a draft naming it):
     // the write is refused as in use in every order, and the route goes through.
     bool named_first = false;
+    // The route takes away the rows naming the record (the delete of a draft naming it): it goes
+    // through in every order, and the write either goes through or is refused as in use (its early
+    // test, before its lock, may still see the draft).
+    bool route_removes = false;
+    // The session the bill is sent in (empty: the fixture's user's), for a record that is the
+    // user sending it.
+    std::function<std::string(const std::string& code)> bill_session = {};
+    // Checks what stands of the record after a round (its own rows whole or gone with it).
+    std::function<void(const std::string& code, const std::string& trace)> after = {};
 };
 
 std::function<void(common::dbutil::Session&, const std::string&)> Insert(std::string sql) {
@@ -299,9 +308,8 @@ public:
     }
 
 protected:
-
-    static Answer Call(const std::string& path, const std::string& body) {
-        return PostRoute(testsupport::AllPostRoutes().at(path), body, "", "/vantoq" + path);
+    static Answer Call(const std::string& path, const std::string& body, const std::string& session = "") {
+        return PostRoute(testsupport::AllPostRoutes().at(path), body, session, "/vantoq" + path);
     }
     static int64_t Count(const std::string& sql, const std::string& code) {
         return std::stoll(Db().QueryScalar(sql, code).value_or("0"));
@@ -349,17 +357,21 @@ protected:
         const auto write = [&] {
             return Call(row.write, row.write_body ? row.write_body(code) : WriteBody(row, code));
         };
-        const auto bill = [&] { return Call(row.bill, row.bill_body(code)); };
+        const auto bill = [&] {
+            return Call(row.bill, row.bill_body(code), row.bill_session ? row.bill_session(code) : "");
+        };
         const auto answers = testsupport::RunInOrder(order, HoldKey(row.kind, code), Waiting, write, bill);
         const auto& [w, b] = answers;
         if (row.named_first) {
             EXPECT_NE(w.errcode(), 0) << trace << ": the write went through beside a bill naming the record";
             EXPECT_EQ(b.errcode(), 0) << trace << ": " << b.body;
+        } else if (row.route_removes) {
+            EXPECT_EQ(b.errcode(), 0) << trace << ": " << b.body;
         } else {
             EXPECT_NE(w.errcode() == 0, b.errcode() == 0) << trace << ": " << w.body << " / " << b.body;
         }
-        if (w.errcode() == 0 && row.named_first) {
-            // failed above: nothing of the bill's answer to compare
+        if (w.errcode() == 0 && (row.named_first || row.route_removes)) {
+            // failed above, or the bill went first: nothing of the bill's answer to compare
         } else if (w.errcode() == 0 && row.any_refusal) {
             EXPECT_NE(b.errcode(), 0) << trace << ": " << b.body;
         } else if (w.errcode() == 0) {
@@ -372,8 +384,10 @@ protected:
         } else if (!row.write_refused.empty()) {
             EXPECT_EQ(w.errmsg(), Fill(row.write_refused, code)) << trace << ": " << w.body;
         }
-        if (order == 0 && !row.named_first) EXPECT_EQ(w.errcode(), 0) << trace << ": " << w.body;
+        if (order == 0 && !row.named_first && !row.route_removes)
+            EXPECT_EQ(w.errcode(), 0) << trace << ": " << w.body;
         if (order == 1) EXPECT_EQ(b.errcode(), 0) << trace << ": " << b.body;
+        if (row.after) row.after(code, trace);
         // No row names the code once the record is gone from under it (or changed under it).
         if (row.changed ? !row.changed(code)
                         : Count(std::string("select count(*) from dbo.") + row.table + " where " + row.column +
@@ -1552,6 +1566,12 @@ TEST_F(NamedRaceTsql, TheWriterTakesNamesThenSourcesThenNumbers) {
              dbutil::HoldKeyLock(tx, services::NamedScope(services::NamedKind::kShop), {"S2"});
          },
          [](const std::string& source) { return "vantoq:key:source:ShopTout:" + source; }},
+        // The user who sends the bill is held as the records it names are.
+        {"the user before the source",
+         [](dbutil::Tx& tx, const std::string&) {
+             dbutil::HoldKeyLock(tx, services::NamedScope(services::NamedKind::kUser), {"U1"});
+         },
+         [](const std::string& source) { return "vantoq:key:source:ShopTout:" + source; }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -2674,6 +2694,163 @@ TEST_F(NamedRaceTsql, TheNextRecordOfADeletedCodeInheritsNothing) {
         cell("select top 1 Supply_No from PuReturn where Supply_No = ? order by PuReturnID desc", "S01");
     EXPECT_EQ(returned, "S01");
     line("purchase_return_batch.add of goods A (Supply_No 's01 ')", "PuReturn.Supply_No '" + returned + "'");
+}
+
+// The user walk: every bill write of the bill families (AddBillRouteBodies) sent by a user of its
+// own, raced against that user's delete and change of code. A bill names its user as its maker,
+// changer or poster, and the bill writer holds the user as it holds every record the bill names:
+// either the bill is written and the change is refused as in use, or the user goes first and the
+// bill is refused. Afterwards no row names a user who is gone, and a user whose change was refused
+// keeps every row of its own.
+constexpr int kUserWalkSlices = 8;
+
+const std::vector<RouteBody>& UserWalkBodies() {
+    static const std::vector<RouteBody> bodies = [] {
+        std::vector<RouteBody> out;
+        AddBillRouteBodies(out);
+        return out;
+    }();
+    return bodies;
+}
+
+// The rows a user of the walk has of its own (MakeRecord of {U}) beside its operator row: a
+// delete takes them with it, a change of code moves them, a refused one leaves them all.
+constexpr const char* kUserOwnRows[] = {"RightCust", "RightWare", "RightSupply", "ztuser"};
+
+int64_t UserOwnRows(const char* table, const std::string& code) {
+    const std::string_view t = table;
+    return CountOf(t == "ztuser" ? "select count(*) from " + dbutil::FullTableName("ztuser") + " where id = ?"
+                                 : "select count(*) from dbo." + std::string(t) + " where UserNo = ?",
+                   code);
+}
+
+template <class SliceIndex>
+class UserWalkTsql : public NamedRaceTsql {};
+TYPED_TEST_SUITE(UserWalkTsql, testsupport::SliceTypes<kUserWalkSlices>);
+
+// Each bill write of the slice is first sent once by a user of its own, to see what it does to the
+// rows naming its user (the table of references' refusing columns of users): it writes some (an
+// add), the user's draft it changes names the user already (a set, an audit, a delete that leaves
+// other rows naming it), or it takes every one away (a delete of the user's draft). Then the user's
+// delete and its change of code beside it, in both serial orders and at a barrier
+// (NAMED_WALK_ROUNDS rounds, 4 unless set).
+TYPED_TEST(UserWalkTsql, EveryChangeOfAUserBesideEachBillWriteOfThatUser) {
+    using K = services::NamedKind;
+    const int slice = TypeParam::value;
+    const auto Db = []() -> common::dbutil::OdbcDb& { return NamedRaceTsql::Db(); };
+    StartWalk(Db(), [](const std::string& path, const std::string& body) {
+        const typename NamedRaceTsql::Answer a = NamedRaceTsql::Call(path, body);
+        return std::pair<int64_t, std::string>(a.errcode(), a.body);
+    });
+    const std::string integrity = IntegrityCountsSql(Db());
+    const Placeholder& user = PlaceholderOf("{U}");
+    const auto total = [](const std::map<std::string, int64_t>& rows) {
+        int64_t n = 0;
+        for (const auto& [at, count] : rows)
+            n += count;
+        return n;
+    };
+    static std::map<std::string, std::string> sessions;  // the round's user → its session
+    std::vector<NamedRow> rows;
+    std::vector<std::string> unpaired;
+    int n = 100 * slice, fills = 0, named_first = 0, removes = 0;
+    const auto& bodies = UserWalkBodies();
+    for (size_t i = static_cast<size_t>(slice); i < bodies.size(); i += kUserWalkSlices) {
+        const RouteBody* route = &bodies[i];
+        const std::string label = route->label.empty() ? route->route.substr(1) : route->label;
+        const std::string probe = "UP" + std::to_string(++n);
+        MakeRecord(Db(), user, probe, "");
+        NamedRaceTsql::LogIn(probe);
+        const std::string body = MakeRound(Db(), *route, probe, user.mark);
+        const std::map<std::string, int64_t> before = RefusingRows(K::kUser, probe);
+        const typename NamedRaceTsql::Answer a = NamedRaceTsql::Call(route->route, body);
+        const std::map<std::string, int64_t> after = RefusingRows(K::kUser, probe);
+        NamedRaceTsql::LogIn("U1");
+        EXPECT_EQ(a.errcode(), 0) << label << ": " << a.body;
+        // A delete of the user's draft that leaves something else naming the user is refused in
+        // every order, as a route changing the user's draft is.
+        const bool removing = total(before) > 0 && total(after) == 0;
+        const bool first = !removing && total(before) > 0;
+        if (!removing && !first && total(after) == 0) {
+            unpaired.push_back(label + ": its rows name none of its user's columns");
+            continue;
+        }
+        (removing ? removes : first ? named_first : fills) += 1;
+        if (first && total(after) < total(before)) {
+            std::string columns;
+            for (const auto& [at, count] : after)
+                columns += " " + at;
+            std::cout << "user walk route leaving its user named: " << label << ":" << columns << "\n";
+        }
+        for (const bool del : {true, false}) {
+            NamedRow row{
+                .name = nullptr,
+                .kind = K::kUser,
+                .make = nullptr,
+                .table = "[Right]",
+                .column = "UserNo",
+                .write = del ? "/user.del" : "/user.set",
+                .write_refused = del ? "员工已经被使用，不能被删除" : "员工已经被使用，不能修改员工编号",
+                .bill = route->route,
+                .bill_body = [](const std::string& code) { return walk_bodies[code]; },
+                .naming = NamingOf(K::kUser)};
+            row.make = [route, &user](common::dbutil::Session& db, const std::string& code) {
+                MakeRecord(db, user, code, "");
+                const std::string session = NamedRaceTsql::LogIn(code);
+                walk_bodies[code] = MakeRound(db, *route, code, user.mark);
+                sessions[code] = session;
+                NamedRaceTsql::LogIn("U1");
+            };
+            row.bill_session = [](const std::string& code) { return sessions.at(code); };
+            row.after = [del](const std::string& code, const std::string& trace) {
+                const bool there = CountOf("select count(*) from dbo.[Right] where UserNo = ?", code) > 0;
+                for (const char* own : kUserOwnRows) {
+                    EXPECT_EQ(UserOwnRows(own, code), there ? 1 : 0)
+                        << trace << ": " << own << " of " << code << (there ? " lost" : " left behind");
+                    if (!there && !del)
+                        EXPECT_EQ(UserOwnRows(own, code + "A"), 1) << trace << ": " << own << " not moved";
+                }
+            };
+            row.any_refusal = true;
+            row.named_first = first;
+            row.route_removes = removing;
+            row.label = std::string(del ? "user delete" : "user code change") + " beside " + label;
+            rows.push_back(std::move(row));
+        }
+    }
+    std::map<std::string, int64_t> broken = IntegrityCounts(Db(), integrity);
+    const char* rounds_env = std::getenv("NAMED_WALK_ROUNDS");
+    const int barrier = rounds_env != nullptr ? std::max(1, std::atoi(rounds_env)) : 4;
+    int failing = 0, rounds = 0;
+    for (const NamedRow& row : rows) {
+        const auto parts = [] {
+            return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        };
+        const int was = parts();
+        std::vector<int> orders{0, 1};
+        for (int r = 0; r < barrier; ++r)
+            orders.push_back(2);
+        for (int order : orders)
+            NamedRaceTsql::Round(row, "UW" + std::to_string(++n), order);
+        rounds += static_cast<int>(orders.size());
+        std::map<std::string, int64_t> now = IntegrityCounts(Db(), integrity);
+        for (const auto& [what, count] : now)
+            if (count > broken[what])
+                ADD_FAILURE() << row.label << ": " << count - broken[what] << " more rows: " << what;
+        broken = std::move(now);
+        const bool failed = parts() > was;
+        failing += failed ? 1 : 0;
+        std::cout << "user walk pair: " << row.label << " (" << orders.size() << " rounds)"
+                  << (row.named_first     ? " (named first)"
+                      : row.route_removes ? " (removes)"
+                                          : "")
+                  << (failed ? " FAILED" : "") << "\n";
+    }
+    for (const std::string& u : unpaired)
+        std::cout << "user walk route with no pair: " << u << "\n";
+    std::cout << "user walk slice " << slice << ": " << rows.size() << " raced changes of " << rows.size() / 2
+              << " bill writes (" << fills << " writing the user, " << named_first << " naming it first, "
+              << removes << " removing it), " << rounds << " rounds, " << failing << " failing\n";
 }
 
 }  // namespace

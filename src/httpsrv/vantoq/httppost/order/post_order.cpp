@@ -244,7 +244,7 @@ Reply OrderDelBase(Request& r, std::string_view module_id) {
     auto& db = r.Db();
     r.Require(module_id, services::rule::kDel, "删除");
     services::RequireUnpostedBill(db, OrderKind(), in.ID, services::BillOp::kDel);
-    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), {}, [&](common::dbutil::Tx& tx) {
         // The lines go with the header; an order audited meanwhile stays.
         services::DeleteBill(tx, OrderKind(), in.ID);
     });
@@ -257,7 +257,7 @@ Reply OrderStateBase(Request& r, std::string_view module_id) {
     services::CheckAuditState(in.State);
     r.Require(module_id, services::rule::kState1, "审核");
     services::RequireUnpostedBill(db, OrderKind(), in.ID, services::BillOp::kState);
-    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), {}, [&](common::dbutil::Tx& tx) {
         // Posted once: of two audits at once only one posts. An order moves no stock.
         services::AuditBill(tx, OrderKind(), in.ID, r.UserID(), 0);
         MarkOrderNewStatus(tx, in.ID);

@@ -576,7 +576,7 @@ Reply SaleorderOpAdd(Request& r) {
     const int n = dbutil::GetSizeCount(db);
     const std::vector<services::GoodsLine> lines = OrderPricedLines(db, order, in.Detail);
 
-    services::RunBillWrite(db, names, [&](common::dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), names, [&](common::dbutil::Tx& tx) {
         // The bills made here name the order as their source: held before their numbers, as every
         // save naming a source holds it, and found still audited under the hold, which its
         // un-audit takes.
@@ -599,7 +599,7 @@ Reply SaleorderOpToSale(Request& r) {
     const bool by_accounting_id = dbutil::HasColumnOnce(db, "dbo", "AccountingList", "AccountingID");
     const bool mq = dbutil::IsVersionMq();
 
-    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), {}, [&](common::dbutil::Tx& tx) {
         const std::string p = dbutil::SQLNewTableName("##");
         tx.Exec(
             "select rtrim(Goods_No) goods_no, isnull(UnitPrice, 0) price, min(OrderGoodsID) ordidx into " +
@@ -660,7 +660,7 @@ Reply SaleorderOpChrecycledate(Request& r) {
     auto& db = r.Db();
     const OrderInfo order = ReadOrder(db, in.OrderID);
     if (!order.found) throw Error(std::string(kOpOrderNotFoundText));
-    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), {}, [&](common::dbutil::Tx& tx) {
         tx.Exec("update OrderGoods set deliver_date = ? where OrderID = ?", in.Date, order.id);
         SysLog(r, tx, "订货单", "修改", order.id, in.Date, "铺样单修改回收日期", "");
     });
@@ -672,7 +672,7 @@ Reply SaleorderOpUpdateaddress(Request& r) {
     auto& db = r.Db();
     const OrderInfo order = ReadOrder(db, in.OrderID);
     if (!order.found) throw Error(std::string(kOpOrderNotFoundText));
-    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), {}, [&](common::dbutil::Tx& tx) {
         tx.Exec("update Orders set Remark = ? where OrderID = ?",
                 RemarkWithAddress(order.remark, in.AddressID), order.id);
         SysLog(r, tx, "订货单", "修改", order.id, in.AddressID, "修改发货地址", "");

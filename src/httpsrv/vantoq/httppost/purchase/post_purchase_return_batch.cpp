@@ -153,7 +153,7 @@ Reply PurchaseReturnBatchAdd(Request& r) {
     const auto lines = services::GoodsLinesFromJson(*detail, "退货明细不能为空");
     const int n = dbutil::GetSizeCount(db);
 
-    services::RunBillWrite(db, names, [&](common::dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), names, [&](common::dbutil::Tx& tx) {
         const std::string work = services::GoodsBillSaveFillTempDetailData(tx, lines, n);
         RequireSuppliers(tx, work);
         HoldSuppliers(tx, work);

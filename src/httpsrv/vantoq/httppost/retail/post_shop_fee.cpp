@@ -118,7 +118,7 @@ Reply ShopFeeAdd(Request& r) {
     RequireSaveRights(r, in, services::rule::kAdd);
     const std::string user = r.UserID();
     const std::string id = services::RunBillWrite(
-        db, {{services::NamedKind::kShop, in.Text("shop_id")}},
+        db, user, {{services::NamedKind::kShop, in.Text("shop_id")}},
         [&](common::dbutil::Tx& tx, const services::FoundNames& found) {
             const std::string number = services::NewBillNumber(tx, FeeKind());
             tx.Exec(
@@ -164,17 +164,18 @@ Reply ShopFeeSet(Request& r) {
     }
     std::vector<services::NamedRecord> names;
     if (in.Has("shop_id")) names.push_back({services::NamedKind::kShop, in.Text("shop_id")});
-    services::RunBillWrite(db, names, [&](common::dbutil::Tx& tx, const services::FoundNames& found) {
-        // Audited meanwhile: refused, not overwritten.
-        services::ClaimUnpostedBill(tx, kind, req.ID, services::BillOp::kSet);
-        if (!set.empty()) {
-            // A copy: the transaction may run twice.
-            std::vector<dbutil::Value> values = args;
-            values.emplace_back(req.ID);
-            tx.Exec("update ChargesEx set " + set + " where Charge_No=?", std::move(values));
-            services::StoreFoundCodes(tx, FeeKind(), req.ID, found);
-        }
-    });
+    services::RunBillWrite(
+        db, r.UserID(), names, [&](common::dbutil::Tx& tx, const services::FoundNames& found) {
+            // Audited meanwhile: refused, not overwritten.
+            services::ClaimUnpostedBill(tx, kind, req.ID, services::BillOp::kSet);
+            if (!set.empty()) {
+                // A copy: the transaction may run twice.
+                std::vector<dbutil::Value> values = args;
+                values.emplace_back(req.ID);
+                tx.Exec("update ChargesEx set " + set + " where Charge_No=?", std::move(values));
+                services::StoreFoundCodes(tx, FeeKind(), req.ID, found);
+            }
+        });
     return Reply::Saved(req.ID);
 }
 

@@ -346,7 +346,7 @@ Reply ShopRetailSaleDel(Request& r) {
     r.Require(kPermId, services::rule::kDel);
     const services::BillKind& kind = KindOfStored(db, in.ID);
     services::RequireUnpostedBill(db, kind, in.ID, services::BillOp::kDel);
-    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+    services::RunBillWrite(db, r.UserID(), {}, [&](common::dbutil::Tx& tx) {
         services::DeleteBill(tx, kind, in.ID);
         tx.Exec("delete from CheckPay where CheckID=?", in.ID);
     });

@@ -218,7 +218,7 @@ Reply StockAdjustGoodsSave(Request& r) {
     // finds nothing more to correct, as a second one after it does.
     const std::vector<services::NamedRecord> place{
         {*shop ? services::NamedKind::kShop : services::NamedKind::kWarehouse, in.UnitID}};
-    const std::string id = services::RunBillWrite(db, place, [&](dbutil::Tx& tx) {
+    const std::string id = services::RunBillWrite(db, r.UserID(), place, [&](dbutil::Tx& tx) {
         dbutil::HoldKeyLock(tx, "stock_adjust", {in.UnitType + ":" + in.UnitID + ":" + in.GoodsID});
         counted = CountedCells(tx, in);
         const services::PlaceStock stock =
