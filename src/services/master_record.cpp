@@ -335,13 +335,16 @@ using WrittenField = std::pair<const MasterField*, Value>;
 // one beside the write waits and finds it named, or ends first and the write is refused with its
 // not-found text. Each field naming one then stores the code found, in place of the client's text
 // around it (blanks, letter case), and its width is tested on that code; a text naming no record
-// that need not exist stays as sent.
-void HoldNamedFields(dbutil::Session& tx, const MasterDef& def, std::vector<WrittenField>& written) {
+// that need not exist stays as sent. A write that attaches files names its user as their uploader
+// (`uploader`, empty when it attaches none): held with the rest, as the bills hold their maker.
+void HoldNamedFields(dbutil::Session& tx, const MasterDef& def, std::vector<WrittenField>& written,
+                     std::string_view uploader) {
     const auto code = [](const Value& stored) { return std::string(zucommon::util::TrimBlanks(stored.text())); };
     std::vector<NamedRecord> records;
     for (const auto& [f, stored] : written)
         if (const auto c = NamingColumnOf(def, *f); c && stored.kind() == Value::Kind::kText)
             records.push_back({c->kind, code(stored), !c->held_only});
+    if (!uploader.empty()) records.push_back({NamedKind::kUser, std::string(uploader)});
     const FoundNames found = HoldNamedRecords(tx, records);
     for (auto& [f, stored] : written) {
         const auto c = NamingColumnOf(def, *f);
@@ -442,7 +445,7 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     // Codes and names are taken once: the tests run again under the keys' locks, which the
     // transaction holds to its end.
     if (serial) code = Upper(SerialOf(*tx, def));
-    HoldNamedFields(*tx, def, written);
+    HoldNamedFields(*tx, def, written, images != nullptr ? user_id : std::string_view());
     std::string erp_names(def.erp_key), erp_marks = "?", own_names = "id", own_marks = "?";
     std::vector<Value> erp_args{Value(code)}, own_args{Value(code)};
     if (def.key_by_database) {
@@ -598,7 +601,7 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
 
     AttachmentFileMoves moves;
     auto tx = db.Begin();
-    HoldNamedFields(*tx, def, written);
+    HoldNamedFields(*tx, def, written, images ? user_id : std::string_view());
     // The columns as written, the codes the row names as found.
     for (const auto& [f, stored] : written) {
         if (f->kind == MasterFieldKind::kCode) {

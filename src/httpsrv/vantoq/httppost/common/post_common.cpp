@@ -4,6 +4,7 @@
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/httppost/common/common_data.h"
 #include "services/bill_attachment.h"
+#include "services/bill_names.h"
 #include "services/bill_sources.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/json.h"
@@ -58,6 +59,8 @@ Reply BillAttachmentUpdateImages(Request& r) {
     const auto in = r.Bind<BillAttachmentRequest>();
     const std::string& user_id = r.UserID();
     auto tx = r.Db().Begin();
+    // The uploader first, as every write holds the records it names before the bill it names.
+    services::HoldNamedRecords(*tx, {{services::NamedKind::kUser, user_id}});
     // The attachments name a bill or record that is there, held as its delete holds it: the next
     // one given a deleted number would show them.
     const std::string owner = services::HoldAttachmentOwner(*tx, in.BillType, in.BillID);
