@@ -4,22 +4,22 @@
 
 #include "httpsrv/vantoq/httpbase/gate.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_def.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
-#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 
 namespace httpsrv::vantoq::httppost::pf {
 namespace {
 
-// The request must hold a filter object (null is none) naming a customer, its id read leniently as
-// text: a list or an object has none and names no customer.
-void RequireCustomer(Request& r, const zucommon::model::RptQueryInput& in) {
+// The request must hold a filter object (null is none) naming a customer, its id read as the
+// call binds it: a list or an object has no text and names no customer.
+void RequireCustomer(Request& r, const zucommon::model::RptQueryInput& in, const services::ReportDef& def) {
     const zucommon::util::Json body = zucommon::model::ParseRequestBody(r.Http().Body());
     const auto* filter = body.is_object() ? body.as_object().if_contains("filter") : nullptr;
     if (filter == nullptr || !filter->is_object()) throw zucommon::util::BindError("无效的请求");
-    if (zucommon::util::ClientLooseText("customer_id", in.Filter.if_contains("customer_id")).empty())
+    if (services::FilterText(def.list.filters, "customer_id", in.Filter).empty())
         throw zucommon::util::BindError("缺少customer_id参数");
 }
 
@@ -62,7 +62,7 @@ Reply RptPfCustomerReturnDataList(Request& r) {
     static const services::ReportDef return_data = ReturnData();
     // The body and its customer are checked before the session.
     const auto in = r.Bind<zucommon::model::RptQueryInput>();
-    RequireCustomer(r, in);
+    RequireCustomer(r, in, return_data);
     r.AdmitSession(httpbase::DoCheckSession(r.Http()));
     return ReportList(r, return_data, in);
 }

@@ -7,6 +7,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/httpbase/gate.h"
+#include "services/list_def.h"
 #include "services/list_filters.h"
 #include "services/permission.h"
 #include "services/rpt_runner.h"
@@ -20,11 +21,12 @@ namespace {
 
 namespace dbutil = ::common::dbutil;
 
-// A limit the client sends empty asks for goods without that attribute; an absent one sets none.
-std::string Limit(const zucommon::util::JsonObject& filter, std::string_view key) {
-    const zucommon::util::Json* v = filter.if_contains(key);
-    if (zucommon::util::IsAbsent(v)) return {};
-    const std::string text = zucommon::util::ClientText(key, v);
+// A limit is its text form as the declaration reads it: one the client sends empty, or as a value
+// without a text form, asks for goods without that attribute; an absent or null one sets none.
+std::string Limit(const zucommon::util::JsonObject& filter, const std::string& param) {
+    if (zucommon::util::IsAbsent(filter.if_contains(param))) return {};
+    const std::string text =
+        services::FilterText(services::RptGoodsStructureAnalyseListFilters(), param, filter);
     return text.empty() ? std::string("^-is-empty-$") : text;
 }
 
@@ -32,7 +34,8 @@ std::string Limit(const zucommon::util::JsonObject& filter, std::string_view key
 
 Reply RptGoodsStructureAnalyseList(Request& r) {
     const auto in = r.Bind<zucommon::model::RptQueryInput>();
-    const std::string target = zucommon::util::ClientText("target", in.Filter.if_contains("target"));
+    // The target is taken in its text form: a value without one names no target.
+    const std::string target = zucommon::util::ClientLooseText("target", in.Filter.if_contains("target"));
     if (target.empty()) return Reply::Failure(400, kMissingTargetText);
     r.AdmitSession(httpbase::DoCheckSession(r.Http()));
     auto& db = r.Db();

@@ -909,6 +909,12 @@ constexpr ListMember kListMembers[] = {
     {"/rpt_sale_distribute.list", "state", Reading::kLoose},
     {"/rpt_pfdaybalance.list", "warehouses", Reading::kIds},
     {"/rpt_pfcustomer_return_data.list", "customer_id", Reading::kLooseText},
+    // The customer impression's three texts, cast to text, and its period, which it never reads;
+    // the goods structure's target, taken in its text form (one without a text names no target).
+    {"/rpt_pfcustomer_impression.list", "sum_type", Reading::kLooseText},
+    {"/rpt_pfcustomer_impression.list", "order_type", Reading::kLooseText},
+    {"/rpt_pfcustomer_impression.list", "date_range", Reading::kLoose},
+    {"/rpt_goods_structure_analyse.list", "target", Reading::kLooseText},
 };
 
 // The report lists' own filters, from the filter tables of their reports: each text of its
@@ -1938,6 +1944,8 @@ constexpr std::string_view kBillTicket = R"({"bill_id":"X1","bill_type":"出货"
 constexpr std::string_view kPartyTicket = R"({"id":"ZT0000004"})";
 constexpr std::string_view kSumTicket =
     R"({"item_id":"ZT0000004","begin_date":"2024-03-01","end_date":"2024-03-31"})";
+constexpr std::string_view kStructure = R"({"filter":{"target":"brand"}})";
+constexpr std::string_view kPfSum = R"({"filter":{"date_range":{}}})";
 constexpr std::string_view kDetailTicket = R"({"request":{"limit":5,"filter":{"customer_id":"ZT0000004"}}})";
 constexpr std::string_view kCustomerStatementFile = R"({"data_type":3,"filter":{"customer_id":"NOSUCH"}})";
 constexpr std::string_view kSupplierStatementFile = R"({"data_type":3,"filter":{"supplier_id":"NOSUCH"}})";
@@ -2058,6 +2066,33 @@ constexpr RequestMember kRequestMembers[] = {
      Reading::kWord},
     {"/vantoq/rpt_shop_sales_analyse.pay_info", R"({"shop_id":"ZT0000001","date_type":"custom"})",
      "begin_date", Reading::kRecordText},
+    // The other days of a custom period, read as their beginnings are.
+    {"/vantoq/rpt_shop_sales_analyse.pay_info", R"({"shop_id":"ZT0000001","date_type":"custom"})", "end_date",
+     Reading::kRecordText},
+    {"/vantoq/rpt_sales_analyse.get", R"({"date_type":"custom","begin_date":"2024-03-01"})", "end_date",
+     Reading::kRecordText},
+    // The period word of every chart, and the discount chart's kind of shop.
+    {"/vantoq/rpt_sales_discount_trend.get", R"({"date_type":"7days"})", "date_type", Reading::kWordRequired},
+    {"/vantoq/rpt_sales_discount_trend.get", R"({"date_type":"7days"})", "shop_mode",
+     Reading::kRecordInteger},
+    {"/vantoq/rpt_sale_outbound_trend.get", R"({"date_type":"7days"})", "date_type", Reading::kWordRequired},
+    // The goods structure's six limits, each taken in its text form (an empty one, or one without
+    // a text, asks for goods without that attribute).
+    {"/vantoq/rpt_goods_structure_analyse.list", kStructure, "filter.year", Reading::kLooseText},
+    {"/vantoq/rpt_goods_structure_analyse.list", kStructure, "filter.season", Reading::kLooseText},
+    {"/vantoq/rpt_goods_structure_analyse.list", kStructure, "filter.category", Reading::kLooseText},
+    {"/vantoq/rpt_goods_structure_analyse.list", kStructure, "filter.brand", Reading::kLooseText},
+    {"/vantoq/rpt_goods_structure_analyse.list", kStructure, "filter.sex", Reading::kLooseText},
+    {"/vantoq/rpt_goods_structure_analyse.list", kStructure, "filter.supplier", Reading::kLooseText},
+    // The wholesale summary's tab: its lists of texts read loosely, its period loosely, its tag as
+    // a text (one not of the server's form is none) and its reload switch as a boolean.
+    {"/vantoq/rpt_pf_sum.list?sum=customer", kPfSum, "filter.goodses", Reading::kLooseText},
+    {"/vantoq/rpt_pf_sum.list?sum=customer", kPfSum, "filter.customers", Reading::kLooseText},
+    {"/vantoq/rpt_pf_sum.list?sum=customer", kPfSum, "filter.suppliers", Reading::kLooseText},
+    {"/vantoq/rpt_pf_sum.list?sum=customer", kPfSum, "filter.opn_modes", Reading::kLooseText},
+    {"/vantoq/rpt_pf_sum.list?sum=customer", kPfSum, "filter.date_range.dtype", Reading::kLoose},
+    {"/vantoq/rpt_pf_sum.list?sum=customer", kPfSum, "rpttag", Reading::kRecordText},
+    {"/vantoq/rpt_pf_sum.list?sum=customer", kPfSum, "reload", Reading::kRecordFlag},
     // The open API: the body's own three members, then the ticket's, which read loosely (a value
     // that is no text counts as empty, a number as its text); the receivable list's filter texts
     // alike, as the report lists read theirs, and the receivable days as days.
@@ -2136,14 +2171,16 @@ TEST_F(RequestMemberReadingsTsql, EveryMemberOfTheDashboardsAndTheOpenApiAnswers
         const std::string_view route = group.first;
         const std::string_view body = group.second;
         const std::string path(route);
-        ASSERT_TRUE(table.contains(path)) << path;
+        // A route's query (a tab's name) is no part of its name in the table.
+        const std::string name = path.substr(0, path.find('?'));
+        ASSERT_TRUE(table.contains(name)) << path;
         std::vector<Member> members;
         for (const RequestMember& r : kRequestMembers)
             if (r.route == route && r.body == body)
                 members.push_back({std::string(r.member), r.reading, true});
         const bool open_api = route.starts_with("/openapi/");
         WalkRoute(
-            table.at(path), path, members,
+            table.at(name), path, members,
             [&](const std::vector<std::pair<std::string, std::string>>& sent) {
                 boost::json::object request = boost::json::parse(body).as_object();
                 std::string body_member, body_value;

@@ -443,6 +443,11 @@ TEST_F(StockReportsTsql, TheStructureAnalysisGroupsStockAndSalesByTheTarget) {
         {R"({"target":"brand","brand":"B9"})", "brand", {}},
         {R"({"target":"brand","supplier":"S1"})", "brand", {"brand=B1 stock=8", "brand=B2 stock=-2"}},
         {R"({"target":"brand","supplier":"S9"})", "brand", {}},
+        // a limit is its text form: one without a text is empty, a number its digits, null none
+        {R"({"target":"brand","year":[1]})", "brand", {"brand=B1 stock=8", "brand=B2 stock=-2"}},
+        {R"({"target":"brand","category":{}})", "brand", {"brand=B2 stock=-2"}},
+        {R"({"target":"brand","year":2024})", "brand", {}},
+        {R"({"target":"brand","year":null})", "brand", {"brand=B1 stock=12", "brand=B2 stock=-2"}},
     };
     for (const Case& c : cases) {
         const auto b =
@@ -463,6 +468,9 @@ TEST_F(StockReportsTsql, TheStructureAnalysisGroupsStockAndSalesByTheTarget) {
     const auto none = Post(RptGoodsStructureAnalyseList, R"({"filter":{"target":""}})", admin_);
     EXPECT_EQ(none.errcode(), 400);
     EXPECT_EQ(none.envelope.at("errmsg"), "缺少target参数");
+    // A target without a text form names none.
+    const auto listed = Post(RptGoodsStructureAnalyseList, R"({"filter":{"target":["brand"]}})", admin_);
+    EXPECT_EQ(listed.envelope.at("errmsg"), "缺少target参数");
 }
 
 // A clerk with a right on one warehouse (not on every one) sees that warehouse's stock in each
