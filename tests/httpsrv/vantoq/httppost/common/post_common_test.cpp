@@ -35,6 +35,10 @@ TEST_F(PostCommonTest, AttachmentsOfAnUnknownBillTypeAreRefused) {
     c.custom.bill_attachment_web_base_url = "/att/";
     ::common::config::SetConfigForTest(c);
     LogIn("U1");
+    // The uploader is held first, as every write holds the records it names.
+    db().On("sp_getapplock").Return(Rows({{"r", "int"}}).Add(0));
+    db().OnSql("select rtrim(UserNo) text1 from [Right] where UserNo = ?")
+        .Return(Rows({{"text1", "varchar"}}).Add("U1"));
     const auto reply =
         Post(BillAttachmentUpdateImages, R"({"bill_type":"Nope","bill_id":"1","attachments":[]})");
     EXPECT_EQ(reply.errmsg(), "此单据类型未设置权限ID");
