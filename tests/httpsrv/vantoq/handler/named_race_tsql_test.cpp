@@ -32,6 +32,7 @@
 #include "httpsrv/vantoq/handler/all_post_routes.h"
 #include "httpsrv/vantoq/handler/double_send_walks.h"
 #include "httpsrv/vantoq/httppost/unaudit_bill.h"
+#include "services/bill_attachment.h"
 #include "services/bill_kind.h"
 #include "services/bill_names.h"
 #include "services/references.h"
@@ -1532,6 +1533,30 @@ TEST_F(NamedRaceTsql, EveryLineKindRefusesAColourItsGoodsLacks) {
 // is free: the writer takes the records a bill names, then its sources, then numbers, and never a
 // later one before an earlier. A source held after the number (or a name after the source) makes
 // the writer hold the later lock while it waits, and this fails.
+// An upload names its user as the uploader of what it attaches (a record's attachments on its add
+// or set, or the attachment route of a bill or record): it waits while a change of that user holds
+// the user's key, as a bill write waits, so that the user's delete finds the attachment naming it.
+TEST_F(NamedRaceTsql, AnAttachmentWriteWaitsOnItsUploader) {
+    const std::pair<std::string, std::string> writes[] = {
+        {"/supplier.add", R"({"fields":[],"data":{"code":"VU1","name":"厂U","attachments":[]}})"},
+        {"/supplier.set", R"({"id":"VU1","fields":[],"data":{"remark":"x","attachments":[]}})"},
+        {"/billattachment.updateimages",
+         R"({"bill_type":")" + std::string(services::kSupplierAttachmentType) + R"(","bill_id":"VU1","attachments":[]})"},
+    };
+    for (const auto& [path, body] : writes) {
+        SCOPED_TRACE(path);
+        const auto release = HoldKey(services::NamedKind::kUser, "U1")();
+        auto write = std::async(std::launch::async, [&] { return Call(path, body); });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Waiting() < 1 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_GE(Waiting(), 1) << "the write did not wait on its uploader's key";
+        release();
+        const Answer a = write.get();
+        EXPECT_EQ(a.errcode(), 0) << a.body;
+    }
+}
+
 TEST_F(NamedRaceTsql, TheWriterTakesNamesThenSourcesThenNumbers) {
     Db().Exec("insert into Customer(Customer_ID,Customer_Na,Mathod) values('S2',N'二号店',N'自营')");
     const auto moveout = [] {
