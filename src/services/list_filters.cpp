@@ -1746,7 +1746,8 @@ const std::vector<FilterDecl>& RptSaleDistributeTrackListFilters() {
 // Sales beside stock: the goods terms over g go to @goods_where, which every pass and the list of
 // all goods add; the shop terms over the bill's or stock's shop a and ct to @shop_where (the shops'
 // passes), the warehouses to @ware_where (the warehouses' pass) and the sales period to @sale_where
-// (the sales pass). An attribute without a value matches the empty id.
+// (the sales pass). An attribute without a value matches the empty id. The size layout and the
+// goods shown convert loosely: a value that is no number is 0, the first choice of each.
 const std::vector<FilterDecl>& RptSaleStockListFilters() {
     static const std::vector<FilterDecl> filters = [] {
         const auto zero = [](FilterDecl f) {
@@ -1755,7 +1756,7 @@ const std::vector<FilterDecl>& RptSaleStockListFilters() {
         };
         return Joined(
             {Where({Text("keywords", Like("keywords", {"g.Goods_No", "g.Goods_Name"}))}, "@goods_where"),
-             {zero(Own("size_horz", "int"))},
+             {zero(LooseIntFilter("size_horz"))},
              Where({Date("date_begin", "cast(a.CheckDate as date) >= cast(@date_begin as date)"),
                     Date("date_end", "cast(a.CheckDate as date) <= cast(@date_end as date)")},
                    "@sale_where"),
@@ -1768,7 +1769,7 @@ const std::vector<FilterDecl>& RptSaleStockListFilters() {
                             IdsIn("suppliers", "isnull(g.Supply_No, '')"),
                             IdsIn("newolds", "isnull(g.NewOld, '')")}}),
                    "@goods_where"),
-             {zero(Own("goods_show", "int"))}});
+             {zero(LooseIntFilter("goods_show"))}});
     }();
     return filters;
 }
