@@ -122,6 +122,10 @@ Context::Context(std::string method, std::string target, std::vector<httpsrv::He
 }
 
 std::string Context::Query(std::string_view name) const {
+    return TryQuery(name).value_or(std::string());
+}
+
+std::optional<std::string> Context::TryQuery(std::string_view name) const {
     std::string_view q = raw_query_;
     while (!q.empty()) {
         const size_t amp = q.find('&');
@@ -129,14 +133,13 @@ std::string Context::Query(std::string_view name) const {
         const size_t eq = pair.find('=');
         const auto key = Unescape(pair.substr(0, eq), true);
         if (key && *key == name) {
-            if (eq == std::string_view::npos) return {};
-            auto value = Unescape(pair.substr(eq + 1), true);
-            return value ? std::move(*value) : std::string();
+            if (eq == std::string_view::npos) return std::string();
+            return Unescape(pair.substr(eq + 1), true);
         }
         if (amp == std::string_view::npos) break;
         q.remove_prefix(amp + 1);
     }
-    return {};
+    return std::string();
 }
 
 std::string_view Context::Header(std::string_view name) const {

@@ -72,6 +72,8 @@ public:
     const std::string& RawQuery() const { return raw_query_; }
     /// The first value of a query parameter, decoded; empty when absent.
     std::string Query(std::string_view name) const;
+    /// The same, and nullopt when the value is not validly escaped (Query gives it as empty).
+    std::optional<std::string> TryQuery(std::string_view name) const;
     /// The first value of a request header; empty when absent.
     std::string_view Header(std::string_view name) const;
     bool HasHeader(std::string_view name) const;

@@ -1745,7 +1745,8 @@ const std::vector<FilterDecl>& RptSaleDistributeTrackListFilters() {
 // Sales beside stock: the goods terms over g go to @goods_where, which every pass and the list of
 // all goods add; the shop terms over the bill's or stock's shop a and ct to @shop_where (the shops'
 // passes), the warehouses to @ware_where (the warehouses' pass) and the sales period to @sale_where
-// (the sales pass). An attribute without a value matches the empty id.
+// (the sales pass). An attribute without a value matches the empty id. The size layout and the
+// goods shown convert loosely: a value that is no number is 0, the first choice of each.
 const std::vector<FilterDecl>& RptSaleStockListFilters() {
     static const std::vector<FilterDecl> filters = [] {
         const auto zero = [](FilterDecl f) {

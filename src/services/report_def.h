@@ -273,6 +273,9 @@ struct ReportDef {
 
     // ---- the filter form: the "base" group ("常用") of these items, then the selectors
     std::vector<zucommon::model::WidgetItem> base_items;
+    // The form's query parameter `extra` that cannot be URL-unescaped is refused, as one that is no
+    // JSON object is; else it holds nothing.
+    bool bad_extra_escape_refused = false;
     std::vector<zucommon::model::FilterWidget> selectors;
     std::vector<SelectorRule> selector_rules;
     // ---- the row UI

@@ -40,6 +40,11 @@ TEST(Context, SplitsAndDecodesTheTarget) {
     EXPECT_EQ(ctx.Query("a"), "1");
     EXPECT_EQ(ctx.Query("b"), "商品 x");
     EXPECT_EQ(ctx.Query("c"), "");
+    EXPECT_EQ(ctx.TryQuery("c"), "");
+    const Context bad("GET", "/x?e=%zz&f=100%25", {}, "", "");
+    EXPECT_EQ(bad.Query("e"), "");
+    EXPECT_EQ(bad.TryQuery("e"), std::nullopt);
+    EXPECT_EQ(bad.TryQuery("f"), "100%");
     EXPECT_EQ(Context("GET", "/bad%zz", {}, "", "").Path(), "/bad%zz");
     EXPECT_EQ(Context("GET", "http://host:80/a/b?q", {}, "", "").Path(), "/a/b");
 }

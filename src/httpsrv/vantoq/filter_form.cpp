@@ -1,19 +1,21 @@
 #include "httpsrv/vantoq/filter_form.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
-#include "zucommon/util/url_escape.h"
 
 namespace httpsrv::vantoq {
 
 using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
-JsonObject QueryExtra(Request& r) {
-    const std::string text = zucommon::util::QueryUnescape(r.Http().Query("extra")).value_or("");
+JsonObject QueryExtra(Request& r, bool bad_escape_refused) {
+    const std::optional<std::string> unescaped = r.Http().TryQuery("extra");
+    if (!unescaped && bad_escape_refused) throw zucommon::util::BindError("无效的extra参数");
+    const std::string text = unescaped.value_or("");
     JsonObject held;
     if (!text.empty()) {
         boost::system::error_code ec;

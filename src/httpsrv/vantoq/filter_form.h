@@ -10,8 +10,9 @@
 namespace httpsrv::vantoq {
 
 /// The query parameter `extra` as a JSON object: empty when absent, empty or null. Errcode 400
-/// "无效的extra参数" for one that is no JSON object.
-zucommon::util::JsonObject QueryExtra(Request& r);
+/// "无效的extra参数" for one that is no JSON object, and, when `bad_escape_refused`, for one that
+/// cannot be URL-unescaped (else that one is empty too).
+zucommon::util::JsonObject QueryExtra(Request& r, bool bad_escape_refused = false);
 
 /// The form of `base` (group "base", "常用") and `pickers`, less what the query parameter
 /// `extra` already holds: {datas, cache: true}. Errcode 400 for an `extra` that is not JSON.

@@ -11,7 +11,6 @@
 #include "zucommon/model/request.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
-#include "zucommon/util/url_escape.h"
 
 namespace httpsrv::vantoq {
 namespace {
@@ -42,7 +41,7 @@ Reply ReportList(Request& r, const services::ReportDef& def, const zucommon::mod
 }
 
 Reply ReportFilter(Request& r, const services::ReportDef& def) {
-    const JsonObject held = QueryExtra(r);
+    const JsonObject held = QueryExtra(r, def.bad_extra_escape_refused);
     (void)r.UserID();  // a session; the database only for a selector that needs a right
     return Reply::Ok(services::ReportFilterForm(def, held, [&](std::string_view rule) {
         const auto check = services::HasPermission(r.Db(), r.UserID(), def.module, rule);
@@ -51,7 +50,7 @@ Reply ReportFilter(Request& r, const services::ReportDef& def) {
 }
 
 std::vector<std::string> QueryItems(Request& r, std::string_view name) {
-    const auto text = zucommon::util::QueryUnescape(r.Http().Query(name));
+    const auto text = r.Http().TryQuery(name);
     if (!text) throw zucommon::util::BindError("无效的请求");
     return SplitComma(*text);
 }

@@ -95,6 +95,7 @@ const services::ReportDef& RptGoodsRetailsalesDetailsDef() {
                          {"goods_name_down", "品名降序", "goods_name", -1},
                          {"goods_name_up", "品名升序", "goods_name", 1}};
         d.base_items = {services::DateRangeItem(), services::OrderRuleItem(d.order_rules, "goods_code_up")};
+        d.bad_extra_escape_refused = true;
         d.selectors = GoodsSelectors();
         for (auto& s : ShopSelectors())
             d.selectors.push_back(std::move(s));

@@ -49,6 +49,7 @@ const services::ReportDef& RptGoodsRetailsalesRankDef() {
         d.first_page = services::NoSortingOnFirstPage;
 
         d.base_items = services::GoodsRankBaseItems("零售日期");
+        d.bad_extra_escape_refused = true;
         d.selectors = ShopSelectors();
         d.selectors[1].Name = "店铺组";
         d.selectors.push_back(services::Selector("goodses", "货品", "goods.some",

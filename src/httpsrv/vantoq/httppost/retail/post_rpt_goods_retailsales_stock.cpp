@@ -131,6 +131,7 @@ const services::ReportDef& RptGoodsRetailsalesStockDef() {
         using services::Selector;
         services::ReportDef d;
         d.base_items = {services::DateRangeItem()};
+        d.bad_extra_escape_refused = true;
         d.selectors = {
             Selector("warehouses", "仓库", "warehouse.some",
                      {.auto_query = false, .display_fields = {"id", "name"}}),

@@ -63,6 +63,7 @@ const services::ReportDef& RptRetailZRXSZZDef() {
                         "select sum(sales_target) sales_target, sum(sales_amount) sales_amount, "
                         "sum(tongqi_sales_amount) tongqi_sales_amount, sum(quantity) quantity from {table}"};
         d.base_items = {services::DateRangeItem()};
+        d.bad_extra_escape_refused = true;
         d.selectors = ShopSelectors();
         d.ui = DetailBackUi();
         return d;

@@ -43,6 +43,7 @@ const services::ReportDef& RptRetailZTXSZDDef() {
         d.layout = {.show_sn = false, .fixed_left = 0, .fixed_left_sm = 0};
         d.totals.kind = services::ReportTotalKind::kNone;
         d.base_items = {services::DateRangeItem()};
+        d.bad_extra_escape_refused = true;
         d.selectors = {GoodsSelectors()[0]};
         for (auto& s : ShopSelectors())
             d.selectors.push_back(std::move(s));

@@ -98,6 +98,7 @@ const services::ReportDef& Def() {
         d.base_items = {range, Menu("size_horz", "尺码显示方式", {{"0", "尺码竖排"}, {"1", "尺码横排"}}),
                         Menu("goods_show", "货品显示", {{"0", "有销售或库存的货品"}, {"1", "所有货品"}})};
         const services::SelectorOpts dict{.empty_option = true};
+        d.bad_extra_escape_refused = true;
         d.selectors = {
             services::Selector("goodses", "货品", "goods.some",
                                {.auto_query = false, .display_fields = {"id", "name"}}),

@@ -73,6 +73,7 @@ const services::ReportDef& RptSkcShouqingDef() {
         }
         d.base_items = {first_day};
         auto goods = GoodsSelectors();
+        d.bad_extra_escape_refused = true;
         d.selectors = {goods[0],
                        services::Selector("suppliers", "供应商", "supplier.some",
                                           {.auto_query = false, .empty_option = true}),

@@ -67,6 +67,7 @@ enum class Reading {
     kAny,           // read by each route its own way: only what no reading allows counts against it
     kWord,          // a word of the route's own list: any value but an empty one (or none) is refused
     kWordRequired,  // a word of the route's own list that must be sent: none is refused as missing
+    kLooseWord,     // a word of the route's own list cast to text: a list or an object is none too
     // A member of a request record bound by its JSON kind: a whole number (kRecordInteger), a
     // boolean (kRecordFlag) or a list (kRecordList); a value of another kind is refused naming it.
     kRecordInteger,
@@ -78,6 +79,9 @@ enum class Reading {
     // is refused naming the member (an id past the id table's column is refused in words of its
     // own), and a boolean either names one id or is refused, never read as no ids
     kIds,
+    // a day of a request record bound as a text: any other JSON kind, and a text that is no day
+    // (the empty text too), is refused naming the member
+    kRecordDay,
 };
 
 // The values of the table, as JSON texts.
@@ -150,6 +154,8 @@ std::optional<bool> RefusesNamed(Reading reading, size_t i) {
             return std::nullopt;
         case Reading::kWord:
             return !(v == R"("")" || v == "null");
+        case Reading::kLooseWord:
+            return !(v == R"("")" || v == "null" || v == "[1]" || v == "{}");
         case Reading::kWordRequired:
             // None is refused as missing ("缺少<member>参数").
             if (v == R"("")" || v == "null") return std::nullopt;
@@ -166,6 +172,9 @@ std::optional<bool> RefusesNamed(Reading reading, size_t i) {
         case Reading::kRequiredDay:
             if (v == R"("")" || v == "null") return std::nullopt;
             return RefusesNamed(Reading::kDay, i);
+        case Reading::kRecordDay:
+            if (v == "null") return std::nullopt;
+            return v != R"("2024-4-1")";
     }
     return std::nullopt;
 }
@@ -1114,6 +1123,78 @@ constexpr ListMember kReportMembers[] = {
     {"/warehouse_pdstock.list", "created_begin", Reading::kDay},
     {"/warehouse_pdstock.list", "created_end", Reading::kDay},
     {"/warehouse_pdstock.list", "bill_end", Reading::kDay},
+    // The retail day, no-purchase, sales-and-stock, target and indicator reports, from their filter
+    // tables: each list filter a table of ids; the sales-and-stock switches of size layout and goods
+    // shown converted to integers (a value that is no number is 0, the first choice); the period
+    // object read as the other report lists read it (its year as theirs is walked).
+    {"/rpt_retailsales_everyday.list", "opn_modes", Reading::kIds},
+    {"/rpt_retailsales_everyday.list", "shops", Reading::kIds},
+    {"/rpt_retailsales_everyday.list", "shop_groups", Reading::kIds},
+    {"/rpt_retailsales_everyday.list", "regions", Reading::kIds},
+    {"/rpt_retailsales_everyday.list", "cities", Reading::kIds},
+    {"/rpt_nonout_customer.list", "goodses", Reading::kIds},
+    {"/rpt_nonout_customer.list", "brands", Reading::kIds},
+    {"/rpt_nonout_customer.list", "categories", Reading::kIds},
+    {"/rpt_nonout_customer.list", "years", Reading::kIds},
+    {"/rpt_nonout_customer.list", "seasons", Reading::kIds},
+    {"/rpt_nonout_customer.list", "serieses", Reading::kIds},
+    {"/rpt_nonout_customer.list", "styles", Reading::kIds},
+    {"/rpt_nonout_customer.list", "suppliers", Reading::kIds},
+    {"/rpt_sale_stock.list", "shops", Reading::kIds},
+    {"/rpt_sale_stock.list", "opn_modes", Reading::kIds},
+    {"/rpt_sale_stock.list", "regions", Reading::kIds},
+    {"/rpt_sale_stock.list", "goodses", Reading::kIds},
+    {"/rpt_sale_stock.list", "brands", Reading::kIds},
+    {"/rpt_sale_stock.list", "categories", Reading::kIds},
+    {"/rpt_sale_stock.list", "years", Reading::kIds},
+    {"/rpt_sale_stock.list", "seasons", Reading::kIds},
+    {"/rpt_sale_stock.list", "manufacturers", Reading::kIds},
+    {"/rpt_sale_stock.list", "suppliers", Reading::kIds},
+    {"/rpt_retail_zrxszz.list", "opn_modes", Reading::kIds},
+    {"/rpt_retail_zrxszz.list", "shops", Reading::kIds},
+    {"/rpt_retail_zrxszz.list", "regions", Reading::kIds},
+    {"/rpt_retail_zrxszz.list", "provinces", Reading::kIds},
+    {"/rpt_retail_zrxszz.list", "cities", Reading::kIds},
+    {"/rpt_retail_ztxszd.list", "opn_modes", Reading::kIds},
+    {"/rpt_retail_ztxszd.list", "shops", Reading::kIds},
+    {"/rpt_retail_ztxszd.list", "shop_groups", Reading::kIds},
+    {"/rpt_retail_ztxszd.list", "regions", Reading::kIds},
+    {"/rpt_retail_ztxszd.list", "provinces", Reading::kIds},
+    {"/rpt_retail_ztxszd.list", "cities", Reading::kIds},
+    {"/rpt_sale_stock.list", "size_horz", Reading::kLoose},
+    {"/rpt_sale_stock.list", "goods_show", Reading::kLoose},
+    {"/rpt_retailsales_everyday.list", "date_range.dtype", Reading::kLoose},
+    {"/rpt_retailsales_everyday.list", "date_range.month", Reading::kLoose},
+    {"/rpt_retailsales_everyday.list", "date_range.start", Reading::kLoose},
+    {"/rpt_retailsales_everyday.list", "date_range.end", Reading::kLoose},
+    {"/rpt_nonout_customer.list", "date_range.dtype", Reading::kLoose},
+    {"/rpt_nonout_customer.list", "date_range.month", Reading::kLoose},
+    {"/rpt_nonout_customer.list", "date_range.start", Reading::kLoose},
+    {"/rpt_nonout_customer.list", "date_range.end", Reading::kLoose},
+    {"/rpt_sale_stock.list", "date_range.dtype", Reading::kLoose},
+    {"/rpt_sale_stock.list", "date_range.month", Reading::kLoose},
+    {"/rpt_sale_stock.list", "date_range.start", Reading::kLoose},
+    {"/rpt_sale_stock.list", "date_range.end", Reading::kLoose},
+    {"/rpt_retail_zrxszz.list", "date_range.dtype", Reading::kLoose},
+    {"/rpt_retail_zrxszz.list", "date_range.month", Reading::kLoose},
+    {"/rpt_retail_zrxszz.list", "date_range.start", Reading::kLoose},
+    {"/rpt_retail_zrxszz.list", "date_range.end", Reading::kLoose},
+    {"/rpt_retail_ztxszd.list", "date_range.dtype", Reading::kLoose},
+    {"/rpt_retail_ztxszd.list", "date_range.month", Reading::kLoose},
+    {"/rpt_retail_ztxszd.list", "date_range.start", Reading::kLoose},
+    {"/rpt_retail_ztxszd.list", "date_range.end", Reading::kLoose},
+    // The shop sales analysis and the shop member summary: the period word read as text, the begin
+    // the period rule writes over whatever is sent, and the end and comparison days it keeps when it
+    // writes none, which go to the procedure as days.
+    {"/rpt_shop_sales_analyse.list", "date_type", Reading::kLooseWord},
+    {"/rpt_shop_sales_analyse.list", "billdate_begin", Reading::kLoose},
+    {"/rpt_shop_sales_analyse.list", "billdate_end", Reading::kDay},
+    {"/rpt_shop_sales_analyse.list", "billdate_shangqi_begin", Reading::kDay},
+    {"/rpt_shop_sales_analyse.list", "billdate_shangqi_end", Reading::kDay},
+    {"/rpt_shop_sales_analyse.list", "billdate_tongqi_begin", Reading::kDay},
+    {"/rpt_shop_sales_analyse.list", "billdate_tongqi_end", Reading::kDay},
+    {"/rpt_shop_vip_sum.list", "date_type", Reading::kLooseWord},
+    {"/rpt_shop_vip_sum.list", "begin_date", Reading::kLoose},
 };
 
 // The wholesale grid reports' filters, from the filter tables of their reports, blank-separated by
@@ -1935,6 +2016,8 @@ struct RequestMember {
 constexpr std::string_view kVipCard =
     R"({"date_type":"custom","begin_date":"2024-03-01","end_date":"2024-03-31"})";
 constexpr std::string_view kClassCard = R"({"class_name":"brand","date_type":"month"})";
+constexpr std::string_view kClassCustom =
+    R"({"class_name":"brand","date_type":"custom","begin_date":"2024-03-01","end_date":"2024-03-31"})";
 constexpr std::string_view kStockCard = R"({"class_name":"brand","class_ids":["B1"]})";
 constexpr std::string_view kBossHome = R"({"begin_date":"2024-03-01","end_date":"2024-03-31"})";
 constexpr std::string_view kOneGoods = R"({"goods_id":"ZG0000001"})";
@@ -2093,6 +2176,27 @@ constexpr RequestMember kRequestMembers[] = {
     {"/vantoq/rpt_pf_sum.list?sum=customer", kPfSum, "filter.date_range.dtype", Reading::kLoose},
     {"/vantoq/rpt_pf_sum.list?sum=customer", kPfSum, "rpttag", Reading::kRecordText},
     {"/vantoq/rpt_pf_sum.list?sum=customer", kPfSum, "reload", Reading::kRecordFlag},
+    // The custom periods of the goods class card and of the shop sales analysis and member summary:
+    // the card's days are texts of its record, and one that is no day is refused (its previous and
+    // year-ago periods would run before the year 1); the lists' custom days read loosely (one that
+    // is no day is no bound), and an end kept as sent is a day; their one-filter form is read member
+    // by member, never sent whole to a procedure that takes no such parameter. The stock-warning
+    // card reads no body.
+    {"/vantoq/goods_class_sales_data.card", kClassCustom, "begin_date", Reading::kRecordDay},
+    {"/vantoq/goods_class_sales_data.card", kClassCustom, "end_date", Reading::kRecordDay},
+    {"/vantoq/rpt_shop_sales_analyse.list", R"({"filter":{"date_type":"custom","end_date":"2024-03-31"}})",
+     "filter.begin_date", Reading::kLoose},
+    {"/vantoq/rpt_shop_sales_analyse.list", R"({"filter":{"date_type":"custom","begin_date":"2024-03-01"}})",
+     "filter.end_date", Reading::kLoose},
+    {"/vantoq/rpt_shop_vip_sum.list", R"({"filter":{"date_type":"custom","end_date":"2024-03-31"}})",
+     "filter.begin_date", Reading::kLoose},
+    {"/vantoq/rpt_shop_vip_sum.list", R"({"filter":{"date_type":"custom","begin_date":"2024-03-01"}})",
+     "filter.end_date", Reading::kDay},
+    {"/vantoq/rpt_shop_sales_analyse.list", R"({"filter":{"date_type":"month"}})", "one_filter",
+     Reading::kAny},
+    {"/vantoq/rpt_shop_vip_sum.list", R"({"filter":{"date_type":"month"}})", "one_filter", Reading::kAny},
+    {"/vantoq/goods_stock_warning.card", "{}", "class_name", Reading::kLoose},
+    {"/vantoq/goods_stock_warning.card", "{}", "date_type", Reading::kLoose},
     // The open API: the body's own three members, then the ticket's, which read loosely (a value
     // that is no text counts as empty, a number as its text); the receivable list's filter texts
     // alike, as the report lists read theirs, and the receivable days as days.
@@ -2232,6 +2336,9 @@ TEST_F(RequestMemberReadingsTsql, AValueNamedTwiceInAListMemberIsOneOrRefusedInT
          R"({"filter":{"customers":["ZT0000004","zt0000004","ZT0000004 "],"salesmans":["S1","s1"],)"
          R"("payways":["现金","现金","现金 "]}})"},
         {"/vantoq/rpt_receipt_day_sum.list", R"({"filter":{"customers":["ZT0000004","zt0000004 "]}})"},
+        {"/vantoq/rpt_sale_stock.list",
+         R"({"filter":{"shops":["ZT0000001","zt0000001","ZT0000001 "],"goodses":["ZG0000001","ZG0000001"]}})"},
+        {"/vantoq/rpt_nonout_customer.list", R"({"filter":{"brands":["B1","b1","B1 "]}})"},
     };
     for (const auto& [route, body] : cases) {
         const std::string path(route);

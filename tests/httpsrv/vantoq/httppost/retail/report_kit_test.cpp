@@ -20,6 +20,7 @@
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retail_ztxszd.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_everyday.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_receipt_details.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_sale_stock.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_retailsales_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_skc_shouqing.h"
@@ -278,6 +279,47 @@ TEST_F(ReportKitTest, FilterFormLeavesOutWhatThePageHolds) {
     EXPECT_EQ(
         PostTo("/vantoq/rpt_shop_perf_filter.get?extra=%5B1", Gated<RptShopPerfFilterGet>, "").errcode(),
         400);
+}
+
+// A page's `extra` that cannot be URL-unescaped: the forms that unescape and decode it as one step
+// refuse it in the server's words; the others hold nothing by it and list every widget.
+TEST_F(ReportKitTest, AnExtraThatCannotBeUnescapedIsRefusedOrHoldsNothingAsItsFormReadsIt) {
+    struct Form {
+        const char* path;
+        const httpsrv::Handler* route;
+        bool refused;
+    };
+    const Form forms[] = {
+        {"/vantoq/rpt_goods_retailsales_details_filter.get", &Gated<RptGoodsRetailsalesDetailsFilterGet>,
+         true},
+        {"/vantoq/rpt_goods_retailsales_stock_filter.get", &Gated<RptGoodsRetailsalesStockFilterGet>, true},
+        {"/vantoq/rpt_goods_retailsales_rank_filter.get", &Gated<RptGoodsRetailsalesRankFilterGet>, true},
+        {"/vantoq/rpt_skc_shouqing_filter.get", &Gated<RptSkcShouqingFilterGet>, true},
+        {"/vantoq/rpt_sale_stock_filter.get", &Gated<RptSaleStockFilterGet>, true},
+        {"/vantoq/rpt_retail_zrxszz_filter.get", &Gated<RptRetailZRXSZZFilterGet>, true},
+        {"/vantoq/rpt_retail_ztxszd_filter.get", &Gated<RptRetailZTXSZDFilterGet>, true},
+        {"/vantoq/rpt_nonout_customer_filter.get", &Gated<RptNonoutCustomerFilterGet>, false},
+        {"/vantoq/rpt_retailsales_everyday_filter.get", &Gated<RptRetailsalesEverydayFilterGet>, false},
+        {"/vantoq/rpt_shop_perf_filter.get", &Gated<RptShopPerfFilterGet>, false},
+    };
+    LogIn("U1");
+    for (const Form& f : forms) {
+        const auto bad = PostTo(std::string(f.path) + "?extra=%ZZ", *f.route, "");
+        if (f.refused) {
+            EXPECT_EQ(bad.errcode(), 400) << f.path << " " << bad.body;
+            EXPECT_THAT(bad.body, HasSubstr(R"("errmsg":"无效的extra参数")")) << f.path;
+        } else {
+            EXPECT_EQ(bad.body, PostTo(f.path, *f.route, "").body) << f.path;
+        }
+    }
+    // Unescaped once: a "%" the client escaped stays a "%" of the JSON text.
+    const auto held = PostTo("/vantoq/rpt_retail_zrxszz_filter.get?extra=%7B%22shops%22%3A%22100%25%22%7D",
+                             Gated<RptRetailZRXSZZFilterGet>, "");
+    EXPECT_EQ(held.errcode(), 0) << held.body;
+    EXPECT_THAT(held.body, Not(HasSubstr(R"("id":"shops")")));
+    // The row UI's column list that cannot be unescaped is refused.
+    EXPECT_EQ(PostTo("/vantoq/rpt_shop_perf_ui.get?outitems=%ZZ", Gated<RptShopPerfUIGet>, "").errcode(),
+              400);
 }
 
 // The widgets of each filter form in order: the base group first, then the selectors.
