@@ -13,7 +13,6 @@
 #include "httpsrv/srvbase/tpl_file.h"
 #include "services/local_time.h"
 #include "zucommon/model/request.h"
-#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
 #include "zucommon/util/uuid.h"

@@ -11,7 +11,6 @@
 #include "services/price_payway.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
-#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/text.h"

@@ -17,7 +17,6 @@
 #include "services/price_payway.h"
 #include "services/print_data.h"
 #include "zucommon/model/request.h"
-#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/text.h"

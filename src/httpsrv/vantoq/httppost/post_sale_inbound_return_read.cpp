@@ -29,7 +29,6 @@
 #include "services/print_data.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
-#include "zucommon/util/client_value.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/text.h"
 #include "zucommon/util/uuid.h"
